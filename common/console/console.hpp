@@ -1,0 +1,104 @@
+// The one interface through which the programs reach the platform: keyboard,
+// cursor and screen size, standard output, process end, time of day, the
+// command line, the environment and one output text file.
+//
+// Every platform has its own implementation file behind this header; the build
+// picks one. Nothing platform-specific may appear here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "text.hpp"
+
+namespace console {
+
+// Exit codes and run-time error numbers the console itself produces.
+constexpr uint8_t ExitBreak = 255;             // Ctrl+C noticed by the system itself
+constexpr int32_t ErrorDiskFull = 101;         // fewer bytes written than asked
+constexpr int32_t ErrorOutOfMemory = 203;
+
+// Screen size when the platform reports none.
+constexpr int32_t DefaultScreenColumns = 80;
+constexpr int32_t DefaultScreenRows = 25;
+
+// Module start-up: reads the screen size. Runs once.
+void start();
+
+// The console set-up each program makes before it reads options: Ctrl+Break
+// no longer ends the program but reaches nextKeyByte as 3, screen output goes
+// through the system's character output, and standard input and output are
+// bound to the process's standard handles (keys come from the keyboard
+// itself). A failure ends the process with a run-time error.
+void setUp();
+
+// Keyboard. A key without a character code gives 0, then its scan code.
+uint8_t nextKeyByte();
+bool keyWaiting();
+
+// Cursor position, 1-based. Placing the cursor off the screen does nothing.
+int32_t cursorColumn();
+int32_t cursorRow();
+void placeCursor(int32_t column, int32_t row);
+
+// Screen size as read at start-up.
+int32_t screenColumns();
+int32_t screenRows();
+
+// Standard output, which may be redirected. Each write is checked; a failure
+// ends the process with a run-time error.
+void writeText(const ShortText& text);
+void writeText(const char* text);
+void writeNumber(int32_t number);
+void writeChar(char character);
+void writeLineBreak();
+
+// Flushes standard output, puts the terminal back as it was and ends the
+// process with the exit code.
+[[noreturn]] void endProcess(uint8_t exitCode);
+
+// Writes the "Runtime error NNN" line and ends the process with that number.
+[[noreturn]] void runtimeError(int32_t errorNumber);
+
+struct TimeOfDay {
+    uint8_t hours;       // 0..23
+    uint8_t minutes;     // 0..59
+    uint8_t seconds;     // 0..59
+    uint8_t hundredths;  // 0..99
+};
+TimeOfDay timeOfDay();
+
+// The command line. A platform that hands over the raw command tail gives it
+// through commandTail and reports -1 from splitArgumentCount; a platform whose
+// shell has already split the words reports their number and hands them out
+// through splitArgument (1-based), leaving commandTail empty.
+const char* commandTail();
+int32_t splitArgumentCount();
+const char* splitArgument(int32_t number);
+const char* programPath();
+
+// The value of the first environment entry whose name equals `name`, the case
+// of a..z ignored; nullptr when there is none. The text lives until the
+// process ends.
+const char* environmentValue(const char* name);
+
+// Memory that lives until the process ends. Running out ends the process
+// with run-time error 203.
+void* allocate(size_t bytes);
+
+// The one output text file. createTextFile creates or empties it and returns
+// 0 or the system's error number; with `ownerOnly` a newly created file is
+// readable by its owner alone. The other operations end the process with a
+// run-time error when they fail. deleteFile removes the file just closed.
+int32_t createTextFile(const char* name, bool ownerOnly);
+void writeFileText(const char* text);
+void writeFileText(const ShortText& text);
+void writeFileLineBreak();
+void closeFile();
+void deleteFile();
+
+}  // namespace console
+
+// The program's own entry, defined by each program and called by the
+// platform's start code. It never returns: every path ends in endProcess.
+[[noreturn]] void programMain();

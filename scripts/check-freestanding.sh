@@ -1,0 +1,22 @@
+#!/bin/sh
+# Compiles every platform-independent source in 16-bit freestanding mode, so
+# that nothing in the core comes to depend on a C or C++ library.
+set -eu
+root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+status=0
+for source in "$root"/common/console/*.cpp "$root"/common/cmdline/*.cpp "$root"/tapsel/*.cpp "$root"/envask/*.cpp; do
+  case $(basename "$source") in
+    console_*.cpp) continue ;;   # platform files may use anything
+  esac
+  if ! g++ -std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-pic \
+      -Wall -Wextra -Werror \
+      -I"$root/common/console" -I"$root/common/cmdline" -I"$root/tapsel" -I"$root/envask" \
+      -c "$source" -o "$out/$(basename "$source").o"; then
+    echo "not freestanding: $source"
+    status=1
+  fi
+done
+[ $status -eq 0 ] && echo "every core source builds freestanding"
+exit $status

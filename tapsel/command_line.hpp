@@ -1,0 +1,13 @@
+// Turns the command line into validated key-prompt settings, or ends the
+// process with the help screen or a message.
+#pragma once
+
+#include "text.hpp"
+
+namespace commandline {
+
+void scanCommandLine();
+[[noreturn]] void showHelp();
+ShortText upperCaseLetters(const ShortText& text);
+
+}  // namespace commandline

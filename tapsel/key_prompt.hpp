@@ -1,0 +1,36 @@
+// The key prompt: settings, prompt composition and the key wait.
+#pragma once
+
+#include <cstdint>
+
+#include "text.hpp"
+
+struct KeyPromptSettings {
+    ShortText prompt;
+    ShortText keys;
+    char defaultKey;      // '\0' for none
+    bool caseSensitive;
+    bool showList;
+    bool quiet;
+    int16_t timeoutSeconds;  // 0 or less: no timed wait
+    char timeoutKey;      // '\0' for none
+};
+
+constexpr uint8_t ExitCtrlC = 255;
+constexpr uint8_t ExitHelpOrRejected = 0;
+constexpr int16_t NoTimeout = -1;
+
+namespace keyprompt {
+
+extern KeyPromptSettings settings;
+
+// Puts the defaults into the settings: keys "YN", the list shown, no timeout.
+void setDefaults();
+
+// Rewrites the prompt as the text written before the wait (list shown).
+void composePrompt();
+
+// Writes the prompt, waits for a valid key, echoes it and ends the process.
+[[noreturn]] void waitForKey();
+
+}  // namespace keyprompt

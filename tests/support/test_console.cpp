@@ -1,0 +1,295 @@
+#include "test_console.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "console.hpp"
+
+namespace {
+
+constexpr double ClockStart = 36000.0;  // 10:00:00.00
+constexpr double PollStep = 0.01;
+
+struct KeyPress {
+    std::string bytes;
+    bool onDemand;
+    double arrival;
+};
+
+struct State {
+    int32_t columns = 80;
+    int32_t rows = 25;
+    std::vector<std::string> cells;
+    int32_t x = 1;
+    int32_t y = 1;
+    int32_t placeCalls = 0;
+    double now = ClockStart;
+    std::deque<KeyPress> keys;
+    size_t offset = 0;  // bytes of the front key already read
+    std::string out;
+    std::vector<std::string> words;
+    bool split = true;
+    std::string tail;
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> environment;
+    testconsole::FileState file;
+    int32_t failCreate = 0;
+    bool setUp = false;
+    std::vector<char*> allocations;
+};
+
+State state;
+
+void scrollUp() {
+    state.cells.erase(state.cells.begin());
+    state.cells.emplace_back(static_cast<size_t>(state.columns), ' ');
+}
+
+void lineFeed() {
+    if (state.y < state.rows) {
+        ++state.y;
+    } else {
+        scrollUp();
+    }
+}
+
+void putByte(char byte) {
+    state.out.push_back(byte);
+    if (byte == '\r') {
+        state.x = 1;
+        return;
+    }
+    if (byte == '\n') {
+        lineFeed();
+        return;
+    }
+    state.cells[static_cast<size_t>(state.y - 1)][static_cast<size_t>(state.x - 1)] = byte;
+    ++state.x;
+    if (state.x > state.columns) {
+        state.x = 1;
+        lineFeed();
+    }
+}
+
+bool frontArrived() {
+    if (state.keys.empty()) {
+        return false;
+    }
+    const KeyPress& front = state.keys.front();
+    return !front.onDemand && front.arrival <= state.now;
+}
+
+}  // namespace
+
+namespace testconsole {
+
+void reset(int32_t columns, int32_t rows) {
+    for (char* block : state.allocations) {
+        std::free(block);
+    }
+    state = State{};
+    state.columns = columns;
+    state.rows = rows;
+    state.cells.assign(static_cast<size_t>(rows), std::string(static_cast<size_t>(columns), ' '));
+}
+
+void setClock(double secondsSinceMidnight) { state.now = secondsSinceMidnight; }
+double clock() { return state.now; }
+
+void typeAhead(const std::string& bytes) {
+    state.keys.push_back(KeyPress{bytes, false, -1.0});
+}
+
+void press(const std::string& bytes) { state.keys.push_back(KeyPress{bytes, true, 0.0}); }
+
+void pressAt(double afterSeconds, const std::string& bytes) {
+    state.keys.push_back(KeyPress{bytes, false, state.now + afterSeconds});
+}
+
+std::string key(uint8_t scanCode) {
+    std::string bytes(1, '\0');
+    bytes.push_back(static_cast<char>(scanCode));
+    return bytes;
+}
+
+size_t keysLeft() { return state.keys.size(); }
+
+const std::string& output() { return state.out; }
+void clearOutput() { state.out.clear(); }
+
+std::string screenRow(int32_t row) { return state.cells.at(static_cast<size_t>(row - 1)); }
+char cell(int32_t column, int32_t row) {
+    return state.cells.at(static_cast<size_t>(row - 1)).at(static_cast<size_t>(column - 1));
+}
+int32_t column() { return state.x; }
+int32_t row() { return state.y; }
+void setCursor(int32_t column, int32_t row) {
+    state.x = column;
+    state.y = row;
+}
+int32_t placeCursorCalls() { return state.placeCalls; }
+
+void setArguments(const std::vector<std::string>& words, const std::string& path) {
+    state.split = true;
+    state.words = words;
+    state.path = path;
+}
+
+void setCommandTail(const std::string& tail, const std::string& path) {
+    state.split = false;
+    state.tail = tail;
+    state.path = path;
+}
+
+void setEnvironment(const std::string& name, const std::string& value) {
+    state.environment.emplace_back(name, value);
+}
+void clearEnvironment() { state.environment.clear(); }
+
+const FileState& file() { return state.file; }
+void failFileCreation(int32_t errorNumber) { state.failCreate = errorNumber; }
+void preexistingFile(const std::string& name, const std::string& contents) {
+    state.file.name = name;
+    state.file.contents = contents;
+    state.file.exists = true;
+}
+
+bool isSetUp() { return state.setUp; }
+
+}  // namespace testconsole
+
+namespace console {
+
+void start() {}
+void setUp() { state.setUp = true; }
+
+uint8_t nextKeyByte() {
+    if (state.keys.empty()) {
+        throw testconsole::OutOfKeys();
+    }
+    KeyPress& front = state.keys.front();
+    if (state.offset == 0 && !front.onDemand && front.arrival > state.now) {
+        state.now = front.arrival;
+    }
+    const auto byte = static_cast<uint8_t>(front.bytes.at(state.offset));
+    ++state.offset;
+    if (state.offset >= front.bytes.size()) {
+        state.keys.pop_front();
+        state.offset = 0;
+    }
+    return byte;
+}
+
+bool keyWaiting() {
+    if (state.offset > 0 || frontArrived()) {
+        return true;
+    }
+    state.now += PollStep;
+    return frontArrived();
+}
+
+int32_t cursorColumn() { return state.x; }
+int32_t cursorRow() { return state.y; }
+
+void placeCursor(int32_t column, int32_t row) {
+    ++state.placeCalls;
+    if (column < 1 || column > state.columns || row < 1 || row > state.rows) {
+        return;
+    }
+    state.x = column;
+    state.y = row;
+}
+
+int32_t screenColumns() { return state.columns; }
+int32_t screenRows() { return state.rows; }
+
+void writeText(const ShortText& text) {
+    for (int32_t index = 0; index < text.length; ++index) {
+        putByte(text.text[index]);
+    }
+}
+
+void writeText(const char* text) {
+    for (; *text != '\0'; ++text) {
+        putByte(*text);
+    }
+}
+
+void writeNumber(int32_t number) { writeText(std::to_string(number).c_str()); }
+void writeChar(char character) { putByte(character); }
+void writeLineBreak() {
+    putByte('\r');
+    putByte('\n');
+}
+
+void endProcess(uint8_t exitCode) { throw testconsole::ProcessEnded{exitCode}; }
+
+void runtimeError(int32_t errorNumber) {
+    char line[32];
+    std::snprintf(line, sizeof line, "Runtime error %03d", static_cast<int>(errorNumber));
+    writeText(line);
+    writeLineBreak();
+    throw testconsole::ProcessEnded{static_cast<uint8_t>(errorNumber)};
+}
+
+TimeOfDay timeOfDay() {
+    const auto hundredthsTotal = static_cast<int64_t>(state.now * 100.0 + 0.5) % (86400 * 100);
+    const int64_t secondsTotal = hundredthsTotal / 100;
+    return TimeOfDay{static_cast<uint8_t>(secondsTotal / 3600), static_cast<uint8_t>(secondsTotal / 60 % 60),
+                     static_cast<uint8_t>(secondsTotal % 60), static_cast<uint8_t>(hundredthsTotal % 100)};
+}
+
+const char* commandTail() { return state.split ? "" : state.tail.c_str(); }
+int32_t splitArgumentCount() { return state.split ? static_cast<int32_t>(state.words.size()) : -1; }
+const char* splitArgument(int32_t number) { return state.words.at(static_cast<size_t>(number - 1)).c_str(); }
+const char* programPath() { return state.path.c_str(); }
+
+const char* environmentValue(const char* name) {
+    for (const auto& [entryName, value] : state.environment) {
+        bool same = entryName.size() == std::char_traits<char>::length(name);
+        for (size_t index = 0; same && index < entryName.size(); ++index) {
+            same = upperCaseLetter(entryName[index]) == upperCaseLetter(name[index]);
+        }
+        if (same) {
+            return value.c_str();
+        }
+    }
+    return nullptr;
+}
+
+void* allocate(size_t bytes) {
+    char* block = static_cast<char*>(std::malloc(bytes == 0 ? 1 : bytes));
+    state.allocations.push_back(block);
+    return block;
+}
+
+int32_t createTextFile(const char* name, bool ownerOnly) {
+    if (state.failCreate != 0) {
+        const int32_t error = state.failCreate;
+        state.failCreate = 0;
+        return error;
+    }
+    const bool existed = state.file.exists && state.file.name == name;
+    state.file.name = name;
+    state.file.contents.clear();
+    if (!existed) {
+        state.file.ownerOnly = ownerOnly;
+    }
+    state.file.exists = true;
+    state.file.open = true;
+    state.file.deleted = false;
+    return 0;
+}
+
+void writeFileText(const char* text) { state.file.contents += text; }
+void writeFileText(const ShortText& text) { state.file.contents.append(text.text, text.length); }
+void writeFileLineBreak() { state.file.contents += "\r\n"; }
+void closeFile() { state.file.open = false; }
+void deleteFile() {
+    state.file.exists = false;
+    state.file.deleted = true;
+    state.file.contents.clear();
+}
+
+}  // namespace console

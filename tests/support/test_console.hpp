@@ -1,0 +1,80 @@
+// A console for unit tests, linked in place of the real one. It plays scripted
+// keys against a simulated clock, models the PC text screen (cells, cursor,
+// wrap after the last column, scroll after the bottom-right cell), records
+// standard output and keeps the one output file in memory. endProcess throws
+// ProcessEnded, so a test can run code that ends the process.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace testconsole {
+
+struct ProcessEnded {
+    uint8_t exitCode;
+};
+
+// Thrown when the code under test asks for a key that the script lacks.
+struct OutOfKeys : std::runtime_error {
+    OutOfKeys() : std::runtime_error("the program asked for more keys than the script has") {}
+};
+
+// Back to a blank screen of the given size with the cursor at (1, 1), the
+// clock at 10:00:00.00, no keys, no output, no arguments, no file.
+void reset(int32_t columns = 80, int32_t rows = 25);
+
+// Clock, in seconds since midnight. keyWaiting advances it by 1/100 s each
+// time it finds nothing; nextKeyByte jumps to the arrival of a timed key.
+void setClock(double secondsSinceMidnight);
+double clock();
+
+// Keys already typed before the program looks: keyWaiting sees them at once.
+void typeAhead(const std::string& bytes);
+// Keys handed over when the program reads them; keyWaiting does not see them
+// before the program blocks in nextKeyByte. Each call is one key press (an
+// extended key is "\0" plus its scan code: use key()).
+void press(const std::string& bytes);
+// A key press that arrives at clock() + afterSeconds; keyWaiting sees it then.
+void pressAt(double afterSeconds, const std::string& bytes);
+// An extended key as its two bytes.
+std::string key(uint8_t scanCode);
+// Number of key presses not yet read completely.
+size_t keysLeft();
+
+// Standard output as written, and the screen.
+const std::string& output();
+void clearOutput();
+std::string screenRow(int32_t row);        // the row's cells as text, trailing blanks kept
+char cell(int32_t column, int32_t row);
+int32_t column();
+int32_t row();
+void setCursor(int32_t column, int32_t row);
+int32_t placeCursorCalls();
+
+// The command line: split words (the POSIX way) or a raw tail.
+void setArguments(const std::vector<std::string>& words, const std::string& path = "/usr/bin/program");
+void setCommandTail(const std::string& tail, const std::string& path = "C:\\PROGRAM.EXE");
+
+void setEnvironment(const std::string& name, const std::string& value);
+void clearEnvironment();
+
+// The output file.
+struct FileState {
+    std::string name;
+    std::string contents;
+    bool exists = false;
+    bool open = false;
+    bool ownerOnly = false;
+    bool deleted = false;
+};
+const FileState& file();
+void failFileCreation(int32_t errorNumber);   // the next createTextFile fails
+void preexistingFile(const std::string& name, const std::string& contents);
+
+// Whether console::setUp ran.
+bool isSetUp();
+
+}  // namespace testconsole
