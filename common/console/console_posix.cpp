@@ -1,48 +1,813 @@
-// Placeholder POSIX console; replaced by the real terminal implementation.
-#include <cstdlib>
+// +---------------------------------------------------------------------+
+// | The console on a POSIX terminal. Only code for POSIX systems lives  |
+// | here; the programs reach it through console.hpp alone.              |
+// +---------------------------------------------------------------------+
+//
+// Keys come from the controlling terminal, never from standard input, with
+// the terminal in raw input mode. Output goes to standard output, buffered
+// until the program next waits for a key. The cursor is asked for once per
+// run; after that the console follows its own writes by the PC screen rule
+// (wrap after the last column, scroll after the bottom-right cell) and makes
+// the terminal agree where terminals differ (the deferred wrap).
+//
+// Signals only set a flag and wake the key wait through a pipe; the work
+// they ask for (restore the terminal, remove the unfinished output file, end
+// by the signal) happens in the normal flow.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
 #include "console.hpp"
+#include "key_decoder.hpp"
+#include "keys.hpp"
+
+extern char** environ;
 
 namespace {
-int savedCount;
-char** savedWords;
+
+// ===== Limits and timings ===============================================
+
+constexpr int WaitForever = -1;
+constexpr int KeyPollMs = 10;          // keyWaiting waits at most 1/100 s
+constexpr int EscapeWaitMs = 50;       // tells a lone Esc from a sequence
+constexpr int CursorQueryMs = 500;     // how long a terminal may take to answer
+constexpr size_t OutputCapacity = 16384;
+constexpr int32_t RawCapacity = 512;
+constexpr int32_t KeyQueueCapacity = 2 * RawCapacity + 8;
+constexpr int32_t TabWidth = 8;
+constexpr uint8_t ExitCodeLimit = 255;
+
+// ===== Process data =======================================================
+
+int savedArgumentCount;
+char** savedArguments;
+char programPathText[PATH_MAX + 1];
+
+// ===== Terminal state =====================================================
+
+int terminalFd = -1;
+int terminalOpenError;        // errno of a failed open of the terminal
+termios originalMode;
+bool rawActive;
+bool stdoutIsTerminal;
+int32_t columns = console::DefaultScreenColumns;
+int32_t rows = console::DefaultScreenRows;
+
+// ===== Signals ============================================================
+
+int wakePipe[2] = {-1, -1};
+volatile sig_atomic_t endingSignal;     // SIGTERM, SIGHUP or SIGQUIT to end by
+volatile sig_atomic_t interrupted;      // a SIGINT not yet turned into Ctrl+C
+volatile sig_atomic_t stopRequested;    // SIGTSTP
+volatile sig_atomic_t continued;        // SIGCONT
+
+// ===== Keyboard input =====================================================
+
+uint8_t rawInput[RawCapacity];
+int32_t rawCount;
+uint8_t keyQueue[KeyQueueCapacity];
+int32_t keyHead;
+int32_t keyCount;
+
+// ===== Output and the followed cursor =====================================
+
+char outputBuffer[OutputCapacity];
+size_t outputUsed;
+bool cursorKnown;     // the one position query has been made
+int32_t cursorX = 1;  // the cursor by the PC rule
+int32_t cursorY = 1;
+bool wrapOwed;        // the terminal still holds the cursor in the last column
+int32_t columnGuess = 1;  // used when the terminal does not answer the query
+
+// ===== The output file ====================================================
+
+int fileFd = -1;
+char fileName[PATH_MAX + 1];
+
+// ===== Low-level helpers ==================================================
+
+void wake() {
+    const char byte = 0;
+    const int saved = errno;
+    (void)!write(wakePipe[1], &byte, 1);
+    errno = saved;
 }
 
+void onPreSetUpInterrupt(int) { _exit(ExitCodeLimit); }
+
+void onSignal(int number) {
+    switch (number) {
+        case SIGINT:
+            interrupted = 1;
+            break;
+        case SIGTSTP:
+            stopRequested = 1;
+            break;
+        case SIGCONT:
+            continued = 1;
+            break;
+        default:
+            endingSignal = number;
+            break;
+    }
+    wake();
+}
+
+void installHandler(int number, void (*handler)(int)) {
+    struct sigaction action{};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a signal must end a blocking wait
+    sigaction(number, &action, nullptr);
+}
+
+void restoreTerminal() {
+    if (rawActive) {
+        tcsetattr(terminalFd, TCSANOW, &originalMode);
+        rawActive = false;
+    }
+}
+
+void enterRawMode() {
+    termios raw = originalMode;
+    // Keys byte by byte with no echo; Ctrl+C, Ctrl+Z, Ctrl+\ and Ctrl+S/Q
+    // arrive as bytes, not as signals or flow control; Enter stays 13.
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | BRKINT | ISTRIP);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    // Output processing stays as the user had it.
+    if (tcsetattr(terminalFd, TCSANOW, &raw) == 0) {
+        rawActive = true;
+    }
+}
+
+void removeUnfinishedFile() {
+    if (fileFd >= 0) {
+        close(fileFd);
+        fileFd = -1;
+        unlink(fileName);
+    }
+}
+
+[[noreturn]] void endBySignal(int number) {
+    restoreTerminal();
+    removeUnfinishedFile();
+    installHandler(number, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, number);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(number);
+    _exit(ExitCodeLimit);  // only when the signal did not end the process
+}
+
+void pushKeyByte(uint8_t byte) {
+    if (keyCount < KeyQueueCapacity) {
+        keyQueue[(keyHead + keyCount) % KeyQueueCapacity] = byte;
+        ++keyCount;
+    }
+}
+
+void flushOutput();
+
+// Acts on the signals that arrived since the last look.
+void handleSignals() {
+    if (endingSignal != 0) {
+        endBySignal(endingSignal);
+    }
+    if (interrupted != 0) {
+        interrupted = 0;
+        pushKeyByte(keys::CtrlC);
+    }
+    if (stopRequested != 0) {
+        stopRequested = 0;
+        flushOutput();
+        restoreTerminal();
+        installHandler(SIGTSTP, SIG_DFL);
+        raise(SIGTSTP);  // stops here until continued
+        installHandler(SIGTSTP, onSignal);
+        continued = 1;
+    }
+    if (continued != 0) {
+        continued = 0;
+        enterRawMode();
+    }
+}
+
+void drainWakePipe() {
+    char bytes[64];
+    while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+int32_t errorNumberFor(int error) { return (error == ENOSPC || error == 0) ? console::ErrorDiskFull : error; }
+
+uint8_t exitCodeFor(int32_t errorNumber) {
+    return static_cast<uint8_t>(errorNumber > ExitCodeLimit || errorNumber < 0 ? ExitCodeLimit : errorNumber);
+}
+
+// Writes the whole block or reports the error number (0 for success).
+int32_t writeAll(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t written = write(fd, bytes, count);
+        if (written > 0) {
+            bytes += written;
+            count -= static_cast<size_t>(written);
+            continue;
+        }
+        if (written == 0) {
+            return console::ErrorDiskFull;
+        }
+        if (errno == EINTR) {
+            if (endingSignal != 0) {
+                endBySignal(endingSignal);
+            }
+            continue;
+        }
+        if (errno == EAGAIN) {
+            pollfd wait{fd, POLLOUT, 0};
+            poll(&wait, 1, WaitForever);
+            continue;
+        }
+        return errorNumberFor(errno);
+    }
+    return 0;
+}
+
+void formatRuntimeError(char* line, size_t capacity, int32_t errorNumber) {
+    std::snprintf(line, capacity, "Runtime error %03d\r\n", static_cast<int>(errorNumber));
+}
+
+// Standard output itself failed: the report goes to standard error.
+[[noreturn]] void standardOutputFailed(int32_t errorNumber) {
+    outputUsed = 0;
+    char line[40];
+    formatRuntimeError(line, sizeof line, errorNumber);
+    (void)writeAll(STDERR_FILENO, line, std::strlen(line));
+    restoreTerminal();
+    _exit(exitCodeFor(errorNumber));
+}
+
+void flushOutput() {
+    if (outputUsed == 0) {
+        return;
+    }
+    const size_t count = outputUsed;
+    outputUsed = 0;
+    const int32_t error = writeAll(STDOUT_FILENO, outputBuffer, count);
+    if (error != 0) {
+        standardOutputFailed(error);
+    }
+}
+
+void bufferByte(char byte) {
+    if (outputUsed == OutputCapacity) {
+        flushOutput();
+    }
+    outputBuffer[outputUsed++] = byte;
+}
+
+void bufferBytes(const char* bytes, size_t count) {
+    for (size_t index = 0; index < count; ++index) {
+        bufferByte(bytes[index]);
+    }
+}
+
+bool isPrintable(uint8_t byte) { return byte >= ' ' && byte != keys::DeleteCharacter; }
+
+// The terminal holds the cursor in the last column after a character written
+// there, where the PC has already moved on: move it on explicitly.
+void settleWrap() {
+    if (wrapOwed) {
+        wrapOwed = false;
+        bufferBytes("\r\n", 2);
+    }
+}
+
+void lineFeed() {
+    if (cursorY < rows) {
+        ++cursorY;
+    }
+}
+
+// Follows one byte written to the terminal by the PC screen rule.
+void followByte(uint8_t byte) {
+    if (isPrintable(byte)) {
+        if (cursorX >= columns) {
+            cursorX = 1;
+            lineFeed();
+            wrapOwed = true;
+        } else {
+            ++cursorX;
+        }
+        return;
+    }
+    switch (byte) {
+        case '\r':
+            cursorX = 1;
+            break;
+        case '\n':
+            lineFeed();
+            break;
+        case '\b':
+            if (cursorX > 1) {
+                --cursorX;
+            }
+            break;
+        case '\t':
+            cursorX = ((cursorX - 1) / TabWidth + 1) * TabWidth + 1;
+            if (cursorX > columns) {
+                cursorX = columns;
+            }
+            break;
+        default:
+            break;  // other control bytes take no cell
+    }
+}
+
+// Puts bytes out to standard output, following them on the screen.
+void emit(const char* bytes, size_t count) {
+    if (!stdoutIsTerminal) {
+        bufferBytes(bytes, count);
+        return;
+    }
+    if (!cursorKnown) {
+        // Until the terminal has said where the cursor is, only a guess of
+        // the column is kept, for a terminal that never answers.
+        for (size_t index = 0; index < count; ++index) {
+            const auto byte = static_cast<uint8_t>(bytes[index]);
+            columnGuess = (byte == '\r' || byte == '\n') ? 1 : columnGuess + (isPrintable(byte) ? 1 : 0);
+        }
+        bufferBytes(bytes, count);
+        return;
+    }
+    for (size_t index = 0; index < count; ++index) {
+        const auto byte = static_cast<uint8_t>(bytes[index]);
+        if (wrapOwed && isPrintable(byte)) {
+            wrapOwed = false;  // the terminal wraps by itself before this one
+        }
+        settleWrap();
+        bufferByte(bytes[index]);
+        followByte(byte);
+    }
+    settleWrap();
+}
+
+enum class WaitResult { Input, TimedOut, Interrupted };
+
+// Waits for terminal input (or a signal) and appends what arrived to the raw
+// input. A terminal that has hung up ends the process as SIGHUP would.
+WaitResult waitForInput(int timeoutMs) {
+    flushOutput();
+    if (terminalFd < 0) {
+        console::runtimeError(terminalOpenError != 0 ? terminalOpenError : ENXIO);
+    }
+    pollfd waits[2] = {{terminalFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+    const int ready = poll(waits, 2, timeoutMs);
+    if (ready < 0) {
+        return WaitResult::Interrupted;
+    }
+    if (ready == 0) {
+        return WaitResult::TimedOut;
+    }
+    if ((waits[1].revents & POLLIN) != 0) {
+        drainWakePipe();
+        return WaitResult::Interrupted;
+    }
+    if (rawCount == RawCapacity) {
+        return WaitResult::Input;  // the caller decodes before reading more
+    }
+    const ssize_t got = read(terminalFd, rawInput + rawCount, static_cast<size_t>(RawCapacity - rawCount));
+    if (got > 0) {
+        rawCount += static_cast<int32_t>(got);
+        return WaitResult::Input;
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return WaitResult::Interrupted;
+    }
+    endBySignal(SIGHUP);
+}
+
+// Turns raw bytes into key bytes while there is room for them.
+void decodeInput(bool inputComplete) {
+    while (rawCount > 0 && keyCount + 2 <= KeyQueueCapacity) {
+        // A full buffer cannot wait for more: it is decided as it stands.
+        const bool complete = inputComplete || rawCount == RawCapacity;
+        keydecoder::Decoded key = keydecoder::decodeKey(rawInput, rawCount, complete);
+        if (key.consumed == 0) {
+            if (!complete) {
+                return;  // wait for the rest of the sequence
+            }
+            key = keydecoder::Decoded{1, 2, {keys::Extended, scan::Unknown}};
+        }
+        if (key.keyCount == 1 && key.keyBytes[0] == keys::Extended) {
+            // A NUL from the terminal is Ctrl+2, which the PC keyboard
+            // delivers as an extended key; it must not announce a scan code.
+            pushKeyByte(keys::Extended);
+            pushKeyByte(scan::CtrlTwo);
+        } else {
+            for (int32_t index = 0; index < key.keyCount; ++index) {
+                pushKeyByte(key.keyBytes[index]);
+            }
+        }
+        std::memmove(rawInput, rawInput + key.consumed, static_cast<size_t>(rawCount - key.consumed));
+        rawCount -= key.consumed;
+    }
+}
+
+// Decodes what has arrived; an escape sequence cut short gets a short wait
+// for the rest before it is decided as it stands.
+void decodeArrived() {
+    decodeInput(false);
+    while (rawCount > 0 && keyCount == 0) {
+        const WaitResult result = waitForInput(EscapeWaitMs);
+        handleSignals();
+        if (result == WaitResult::TimedOut) {
+            decodeInput(true);
+        } else {
+            decodeInput(false);
+        }
+    }
+}
+
+uint8_t popKeyByte() {
+    const uint8_t byte = keyQueue[keyHead];
+    keyHead = (keyHead + 1) % KeyQueueCapacity;
+    --keyCount;
+    return byte;
+}
+
+bool readDecimal(const uint8_t* bytes, int32_t count, int32_t& index, int32_t& value) {
+    const int32_t first = index;
+    value = 0;
+    while (index < count && bytes[index] >= '0' && bytes[index] <= '9' && value < 100000) {
+        value = value * 10 + (bytes[index] - '0');
+        ++index;
+    }
+    return index > first;
+}
+
+// Looks for a cursor position report, ESC [ row ; column R, in the raw input
+// and takes it out; keys typed around it stay.
+bool takeCursorReport(int32_t& column, int32_t& row) {
+    for (int32_t start = 0; start + 1 < rawCount; ++start) {
+        if (rawInput[start] != keys::Escape || rawInput[start + 1] != '[') {
+            continue;
+        }
+        int32_t index = start + 2;
+        int32_t reportRow = 0;
+        int32_t reportColumn = 0;
+        if (!readDecimal(rawInput, rawCount, index, reportRow) || index >= rawCount || rawInput[index] != ';') {
+            continue;
+        }
+        ++index;
+        if (!readDecimal(rawInput, rawCount, index, reportColumn) || index >= rawCount || rawInput[index] != 'R') {
+            continue;
+        }
+        ++index;
+        std::memmove(rawInput + start, rawInput + index, static_cast<size_t>(rawCount - index));
+        rawCount -= index - start;
+        column = reportColumn;
+        row = reportRow;
+        return true;
+    }
+    return false;
+}
+
+int32_t clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : (value > high ? high : value); }
+
+long millisecondsNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+// The one cursor query of the run, with a time limit. Without an answer the
+// cursor is taken to stand on the bottom row, after what this program wrote
+// on the current line.
+void learnCursor() {
+    if (cursorKnown) {
+        return;
+    }
+    cursorKnown = true;
+    cursorX = clamp(columnGuess, 1, columns);
+    cursorY = rows;
+    if (!rawActive || !stdoutIsTerminal) {
+        return;
+    }
+    flushOutput();
+    static const char query[] = "\x1b[6n";
+    if (writeAll(terminalFd, query, sizeof query - 1) != 0) {
+        return;
+    }
+    const long deadline = millisecondsNow() + CursorQueryMs;
+    for (;;) {
+        int32_t column = 0;
+        int32_t row = 0;
+        if (takeCursorReport(column, row)) {
+            cursorX = clamp(column, 1, columns);
+            cursorY = clamp(row, 1, rows);
+            return;
+        }
+        const long left = deadline - millisecondsNow();
+        if (left <= 0 || rawCount == RawCapacity) {
+            return;
+        }
+        (void)waitForInput(static_cast<int>(left));
+        handleSignals();
+    }
+}
+
+void appendDecimal(char* text, size_t& used, int32_t value) {
+    char digits[12];
+    int32_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (count > 0) {
+        text[used++] = digits[--count];
+    }
+}
+
+void fileFailed(int32_t errorNumber) { console::runtimeError(errorNumber); }
+
+void writeFileBytes(const char* bytes, size_t count) {
+    if (fileFd < 0) {
+        fileFailed(EBADF);
+    }
+    const int32_t error = writeAll(fileFd, bytes, count);
+    if (error != 0) {
+        fileFailed(error);
+    }
+}
+
+}  // namespace
+
+// ===== The console interface ==============================================
+
 namespace console {
-void start() {}
-void setUp() {}
-uint8_t nextKeyByte() { unsigned char b = 0; if (read(0, &b, 1) != 1) _exit(1); return b; }
-bool keyWaiting() { return false; }
-int32_t cursorColumn() { return 1; }
-int32_t cursorRow() { return 1; }
-void placeCursor(int32_t, int32_t) {}
-int32_t screenColumns() { return DefaultScreenColumns; }
-int32_t screenRows() { return DefaultScreenRows; }
-void writeText(const ShortText& text) { (void)!write(1, text.text, text.length); }
-void writeText(const char* text) { (void)!write(1, text, static_cast<size_t>(textLength(text))); }
-void writeNumber(int32_t) {}
-void writeChar(char c) { (void)!write(1, &c, 1); }
-void writeLineBreak() { (void)!write(1, "\r\n", 2); }
-void endProcess(uint8_t code) { _exit(code); }
-void runtimeError(int32_t n) { _exit(n); }
-TimeOfDay timeOfDay() { return TimeOfDay{}; }
+
+void start() {
+    terminalFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminalFd < 0) {
+        terminalOpenError = errno;
+    }
+    winsize size{};
+    if ((terminalFd >= 0 && ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) ||
+        (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)) {
+        columns = size.ws_col;
+        rows = size.ws_row;
+    }
+}
+
+void setUp() {
+    if (terminalFd < 0) {
+        runtimeError(terminalOpenError != 0 ? terminalOpenError : ENXIO);
+    }
+    if (tcgetattr(terminalFd, &originalMode) != 0) {
+        runtimeError(errno);
+    }
+    struct stat terminalStatus{};
+    struct stat outputStatus{};
+    stdoutIsTerminal = isatty(STDOUT_FILENO) != 0 && fstat(STDOUT_FILENO, &outputStatus) == 0 &&
+                       fstat(terminalFd, &terminalStatus) == 0 && outputStatus.st_rdev == terminalStatus.st_rdev;
+    installHandler(SIGINT, onSignal);
+    installHandler(SIGTERM, onSignal);
+    installHandler(SIGHUP, onSignal);
+    installHandler(SIGQUIT, onSignal);
+    installHandler(SIGTSTP, onSignal);
+    installHandler(SIGCONT, onSignal);
+    enterRawMode();
+    if (!rawActive) {
+        runtimeError(errno);
+    }
+}
+
+uint8_t nextKeyByte() {
+    flushOutput();
+    for (;;) {
+        handleSignals();
+        if (keyCount > 0) {
+            return popKeyByte();
+        }
+        if (rawCount > 0) {
+            decodeArrived();
+            continue;
+        }
+        (void)waitForInput(WaitForever);
+        handleSignals();
+        decodeArrived();
+    }
+}
+
+bool keyWaiting() {
+    flushOutput();
+    handleSignals();
+    if (keyCount == 0 && rawCount == 0) {
+        (void)waitForInput(KeyPollMs);
+        handleSignals();
+    }
+    if (keyCount == 0) {
+        decodeArrived();
+    }
+    return keyCount > 0;
+}
+
+int32_t cursorColumn() {
+    learnCursor();
+    return cursorX;
+}
+
+int32_t cursorRow() {
+    learnCursor();
+    return cursorY;
+}
+
+void placeCursor(int32_t column, int32_t row) {
+    learnCursor();
+    if (column < 1 || column > columns || row < 1 || row > rows) {
+        return;
+    }
+    settleWrap();
+    // Relative rows and an absolute column: right even when the terminal
+    // never told where the cursor was.
+    char sequence[40];
+    size_t used = 0;
+    if (row != cursorY) {
+        sequence[used++] = '\x1b';
+        sequence[used++] = '[';
+        appendDecimal(sequence, used, row < cursorY ? cursorY - row : row - cursorY);
+        sequence[used++] = row < cursorY ? 'A' : 'B';
+    }
+    if (column != cursorX) {
+        sequence[used++] = '\x1b';
+        sequence[used++] = '[';
+        appendDecimal(sequence, used, column);
+        sequence[used++] = 'G';
+    }
+    cursorX = column;
+    cursorY = row;
+    if (used == 0) {
+        return;
+    }
+    if (stdoutIsTerminal) {
+        bufferBytes(sequence, used);
+    } else if (terminalFd >= 0 && rawActive) {
+        const int32_t error = writeAll(terminalFd, sequence, used);
+        if (error != 0) {
+            runtimeError(error);
+        }
+    }
+}
+
+int32_t screenColumns() { return columns; }
+int32_t screenRows() { return rows; }
+
+void writeText(const ShortText& text) { emit(text.text, text.length); }
+
+void writeText(const char* text) { emit(text, std::strlen(text)); }
+
+void writeNumber(int32_t number) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(number));
+    writeText(digits);
+}
+
+void writeChar(char character) { emit(&character, 1); }
+
+void writeLineBreak() { emit("\r\n", 2); }
+
+void endProcess(uint8_t exitCode) {
+    flushOutput();
+    restoreTerminal();
+    _exit(exitCode);
+}
+
+void runtimeError(int32_t errorNumber) {
+    char line[40];
+    formatRuntimeError(line, sizeof line, errorNumber);
+    flushOutput();
+    if (writeAll(STDOUT_FILENO, line, std::strlen(line)) != 0) {
+        (void)writeAll(STDERR_FILENO, line, std::strlen(line));
+    }
+    restoreTerminal();
+    _exit(exitCodeFor(errorNumber));
+}
+
+TimeOfDay timeOfDay() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    constexpr long NanosecondsPerHundredth = 10000000L;
+    return TimeOfDay{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
+                     static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec),
+                     static_cast<uint8_t>(now.tv_nsec / NanosecondsPerHundredth)};
+}
+
+// The shell has split the command line already; the words are used as given.
 const char* commandTail() { return ""; }
-int32_t splitArgumentCount() { return savedCount - 1; }
-const char* splitArgument(int32_t n) { return savedWords[n]; }
-const char* programPath() { return savedWords[0]; }
-const char* environmentValue(const char*) { return nullptr; }
-void* allocate(size_t bytes) { return std::malloc(bytes); }
-int32_t createTextFile(const char*, bool) { return 1; }
-void writeFileText(const char*) {}
-void writeFileText(const ShortText&) {}
-void writeFileLineBreak() {}
-void closeFile() {}
-void deleteFile() {}
+int32_t splitArgumentCount() { return savedArgumentCount > 0 ? savedArgumentCount - 1 : 0; }
+const char* splitArgument(int32_t number) {
+    return (number >= 1 && number < savedArgumentCount) ? savedArguments[number] : "";
+}
+
+const char* programPath() {
+    if (programPathText[0] == '\0') {
+        const ssize_t length = readlink("/proc/self/exe", programPathText, PATH_MAX);
+        if (length > 0) {
+            programPathText[length] = '\0';
+        } else if (savedArgumentCount > 0 && realpath(savedArguments[0], programPathText) == nullptr) {
+            std::snprintf(programPathText, sizeof programPathText, "%s", savedArguments[0]);
+        }
+    }
+    return programPathText;
+}
+
+const char* environmentValue(const char* name) {
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const char* text = *entry;
+        int32_t index = 0;
+        while (name[index] != '\0' && text[index] != '\0' &&
+               upperCaseLetter(name[index]) == upperCaseLetter(text[index])) {
+            ++index;
+        }
+        if (name[index] == '\0' && text[index] == '=') {
+            return text + index + 1;
+        }
+    }
+    return nullptr;
+}
+
+void* allocate(size_t bytes) {
+    void* block = std::malloc(bytes == 0 ? 1 : bytes);
+    if (block == nullptr) {
+        runtimeError(ErrorOutOfMemory);
+    }
+    return block;
+}
+
+int32_t createTextFile(const char* name, bool ownerOnly) {
+    constexpr mode_t Shared = 0666;      // less the umask, as usual
+    constexpr mode_t Private = 0600;
+    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly ? Private : Shared);
+    if (fd < 0) {
+        return errno;
+    }
+    fileFd = fd;
+    std::snprintf(fileName, sizeof fileName, "%s", name);
+    return 0;
+}
+
+void writeFileText(const char* text) { writeFileBytes(text, std::strlen(text)); }
+
+void writeFileText(const ShortText& text) { writeFileBytes(text.text, text.length); }
+
+void writeFileLineBreak() { writeFileBytes("\r\n", 2); }
+
+void closeFile() {
+    if (fileFd < 0) {
+        return;
+    }
+    const int fd = fileFd;
+    fileFd = -1;  // written or not, the file is the user's from here on
+    if (close(fd) != 0) {
+        fileFailed(errno);
+    }
+}
+
+void deleteFile() {
+    if (unlink(fileName) != 0) {
+        fileFailed(errno);
+    }
+}
+
 }  // namespace console
 
 int main(int argc, char** argv) {
-    savedCount = argc;
-    savedWords = argv;
+    savedArgumentCount = argc;
+    savedArguments = argv;
+    if (pipe(wakePipe) == 0) {
+        fcntl(wakePipe[0], F_SETFL, O_NONBLOCK);
+        fcntl(wakePipe[1], F_SETFL, O_NONBLOCK);
+        fcntl(wakePipe[0], F_SETFD, FD_CLOEXEC);
+        fcntl(wakePipe[1], F_SETFD, FD_CLOEXEC);
+    }
+    signal(SIGPIPE, SIG_IGN);  // a closed output is reported as a write error
+    installHandler(SIGINT, onPreSetUpInterrupt);
     programMain();
 }

@@ -19,6 +19,8 @@ constexpr uint8_t DeleteCharacter = 127;  // what most terminals send for Backsp
 
 namespace scan {
 
+constexpr uint8_t CtrlTwo = 3;  // Ctrl+2 (Ctrl+@), which a terminal sends as NUL
+
 constexpr uint8_t F1 = 59;   // F1..F10 are 59..68
 constexpr uint8_t F10 = 68;
 constexpr uint8_t Home = 71;
