@@ -1,0 +1,110 @@
+#include "set_line.hpp"
+
+#include "console.hpp"
+#include "line_input.hpp"
+#include "text_buffer.hpp"
+
+namespace {
+
+constexpr char PercentSign = '%';
+constexpr char LessThan = '<';
+constexpr char GreaterThan = '>';
+constexpr char VerticalBar = '|';
+constexpr unsigned char LastControlCharacter = 31;
+
+// The doubled value of a text shorter than InputLengthLimit can be almost
+// twice the line's length, so it gets a buffer of its own.
+char doubledValue[DoubledCapacity];
+
+bool isForbidden(char character) {
+    const auto code = static_cast<unsigned char>(character);
+    return code <= LastControlCharacter || character == LessThan || character == GreaterThan ||
+           character == VerticalBar;
+}
+
+}  // namespace
+
+namespace setline {
+
+void removeForbiddenCharacters(const char* source, char* target, int32_t capacity) {
+    int32_t stored = 0;
+    for (const char* next = source; *next != '\0' && stored < capacity - 1; ++next) {
+        if (!isForbidden(*next)) {
+            target[stored] = *next;
+            ++stored;
+        }
+    }
+    target[stored] = '\0';
+}
+
+void reducePercentSigns(char* buffer) {
+    int32_t kept = 0;
+    for (int32_t index = 0; buffer[index] != '\0'; ++index) {
+        // Of each pair the first sign goes and the second stays, so a third
+        // sign in a row starts a new pair.
+        if (buffer[index] == PercentSign && buffer[index + 1] == PercentSign) {
+            ++index;
+        }
+        buffer[kept] = buffer[index];
+        ++kept;
+    }
+    buffer[kept] = '\0';
+}
+
+void doublePercentSigns(const char* source, char* target) {
+    int32_t stored = 0;
+    for (const char* next = source; *next != '\0'; ++next) {
+        if (*next == PercentSign) {
+            target[stored] = PercentSign;
+            ++stored;
+        }
+        target[stored] = *next;
+        ++stored;
+    }
+    target[stored] = '\0';
+}
+
+int32_t countPercentSigns(const char* text) {
+    int32_t count = 0;
+    for (const char* next = text; *next != '\0'; ++next) {
+        if (*next == PercentSign) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void loadValue() {
+    LineInputSettings& settings = lineinput::settings;
+    const char* current = console::environmentValue(settings.variableName);
+    if (current == nullptr) {
+        settings.value[0] = '\0';
+        return;
+    }
+    removeForbiddenCharacters(current, settings.value, LineCapacity);
+    reducePercentSigns(settings.value);
+}
+
+void writeSetLine() {
+    LineInputSettings& settings = lineinput::settings;
+    const int32_t length = textLength(settings.value);
+    if (length >= InputLengthLimit) {
+        truncateText(settings.value, length - countPercentSigns(settings.value));
+    }
+    doublePercentSigns(settings.value, doubledValue);
+    console::writeFileText("SET ");
+    console::writeFileText(settings.variableName);
+    console::writeFileText("=");
+    console::writeFileText(doubledValue);
+    console::writeFileLineBreak();
+    console::closeFile();
+}
+
+void clearDoubledValue() {
+    volatile char* cell = doubledValue;
+    for (int32_t index = 0; index < DoubledCapacity; ++index) {
+        cell[index] = '\0';
+    }
+}
+
+}  // namespace setline

@@ -1,0 +1,45 @@
+// Both ends of the value's road: the variable's current value brought onto
+// the input line, cleaned of what a SET command cannot hold, and the edited
+// text written back as a one-line batch file "SET NAME=value".
+#pragma once
+
+#include <cstdint>
+
+#include "line_editor.hpp"
+
+// Room for a value with every percent sign doubled: twice the editor's line
+// and the terminator.
+constexpr int32_t DoubledCapacity = 2 * (LineCapacity - 1) + 1;
+
+namespace setline {
+
+// Fills the settings' value from the environment variable named in the
+// settings: forbidden characters removed, doubled percent signs reduced. A
+// value longer than the buffer is brought in as its first 2048 characters
+// after cleaning.
+void loadValue();
+
+// Writes "SET NAME=value" and a line break to the open output file, every
+// percent sign of the value doubled, and closes the file. A text of
+// InputLengthLimit characters or more first loses as many characters at its
+// end as it holds percent signs, so that the doubled text stays that long.
+void writeSetLine();
+
+// Copies `source` into `target` (room for `capacity` bytes, terminator
+// included) without "<", ">", "|" and the codes 1..31, until the target is
+// full; the rest of the source is not looked at.
+void removeForbiddenCharacters(const char* source, char* target, int32_t capacity);
+
+// Every run of n percent signs becomes one of n/2 signs, rounded up.
+void reducePercentSigns(char* buffer);
+
+// Writes `source` into `target` with every percent sign doubled; `target`
+// needs room for twice the length of `source` and the terminator.
+void doublePercentSigns(const char* source, char* target);
+
+int32_t countPercentSigns(const char* text);
+
+// Overwrites the buffer that held the doubled value.
+void clearDoubledValue();
+
+}  // namespace setline
