@@ -1,0 +1,273 @@
+#include "key_prompt.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "keys.hpp"
+#include "test_console.hpp"
+
+namespace {
+
+constexpr double TenOClock = 36000.0;
+const std::string Enter(1, static_cast<char>(keys::Enter));
+const std::string CtrlC(1, static_cast<char>(keys::CtrlC));
+
+std::string str(const ShortText& text) { return std::string(text.text, text.length); }
+ShortText shortOf(const std::string& text) { return shortText(text.c_str(), static_cast<int32_t>(text.size())); }
+
+struct Outcome {
+    uint8_t exitCode;
+    std::string output;
+};
+
+// Composes the prompt from the settings as they stand, then waits; returns
+// the exit code and everything written.
+Outcome run() {
+    keyprompt::composePrompt();
+    try {
+        keyprompt::waitForKey();
+    } catch (const testconsole::ProcessEnded& end) {
+        return Outcome{end.exitCode, testconsole::output()};
+    }
+    ADD_FAILURE() << "waitForKey returned";
+    return Outcome{};
+}
+
+class KeyPromptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testconsole::reset();
+        keyprompt::setDefaults();
+    }
+    KeyPromptSettings& settings = keyprompt::settings;
+};
+
+TEST_F(KeyPromptTest, ComposesThePrompt) {
+    struct Case {
+        const char* prompt;
+        const char* keys;
+        bool showList;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", "YN", true, "[Y,N] "},
+        {"Choose:", "ABC", true, "Choose: [A,B,C] "},
+        {"", "YNY", true, "[Y,N,Y] "},
+        {"", "X", true, "[X] "},
+        {"Go", "YN", false, "Go"},
+        {"", "YN", false, ""},
+    };
+    for (const Case& c : cases) {
+        keyprompt::setDefaults();
+        settings.prompt = shortText(c.prompt);
+        settings.keys = shortText(c.keys);
+        settings.showList = c.showList;
+        keyprompt::composePrompt();
+        EXPECT_EQ(str(settings.prompt), c.expected) << c.prompt << " / " << c.keys;
+    }
+}
+
+// The composition is cut after 255 characters, but every key still counts:
+// the last two keys are not in the prompt and the one at 255 gives 255.
+TEST_F(KeyPromptTest, LongKeyListIsCutInThePromptButEveryKeyCounts) {
+    const std::string keyList = std::string(253, 'A') + "BC";
+    std::string full = "Pick: [A";
+    for (size_t index = 1; index < keyList.size(); ++index) {
+        full += ',';
+        full += keyList[index];
+    }
+    full += "] ";
+    for (const auto& [key, exitCode] : {std::pair{"B", 254}, std::pair{"C", 255}}) {
+        testconsole::reset();
+        keyprompt::setDefaults();
+        settings.prompt = shortText("Pick:");
+        settings.keys = shortOf(keyList);
+        testconsole::press(key);
+        const Outcome result = run();
+        EXPECT_EQ(str(settings.prompt), full.substr(0, 255));
+        EXPECT_EQ(result.exitCode, exitCode);
+        EXPECT_EQ(result.output, full.substr(0, 255) + key + "\r\n");
+    }
+}
+
+TEST_F(KeyPromptTest, DefaultKeysAnswerInEitherCaseWithUpperCaseEcho) {
+    const struct {
+        const char* key;
+        uint8_t exitCode;
+        const char* echo;
+    } cases[] = {{"y", 1, "Y"}, {"Y", 1, "Y"}, {"n", 2, "N"}, {"N", 2, "N"}};
+    for (const auto& c : cases) {
+        testconsole::reset();
+        keyprompt::setDefaults();
+        testconsole::press(c.key);
+        const Outcome result = run();
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.key;
+        EXPECT_EQ(result.output, std::string("[Y,N] ") + c.echo + "\r\n") << c.key;
+    }
+}
+
+TEST_F(KeyPromptTest, InvalidKeysAreIgnoredSilently) {
+    testconsole::press("x");
+    testconsole::press("1");
+    testconsole::press(" ");
+    testconsole::press(std::string(1, static_cast<char>(keys::Escape)));
+    testconsole::press("n");
+    const Outcome result = run();
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output, "[Y,N] N\r\n");
+}
+
+TEST_F(KeyPromptTest, CaseSensitiveListTakesKeysExactly) {
+    settings.keys = shortText("yn");
+    settings.caseSensitive = true;
+    testconsole::press("Y");
+    testconsole::press("N");
+    testconsole::press("y");
+    const Outcome result = run();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "[y,n] y\r\n");
+}
+
+TEST_F(KeyPromptTest, EnterStandsForTheDefaultKeyOnly) {
+    testconsole::press(Enter);
+    testconsole::press("y");
+    EXPECT_EQ(run().exitCode, 1) << "Enter without a default key is ignored";
+
+    testconsole::reset();
+    keyprompt::setDefaults();
+    settings.defaultKey = 'N';
+    testconsole::press(Enter);
+    const Outcome result = run();
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output, "[Y,N] N\r\n");
+}
+
+TEST_F(KeyPromptTest, CtrlCWritesItsMarkEvenWhenQuiet) {
+    for (bool quiet : {false, true}) {
+        testconsole::reset();
+        keyprompt::setDefaults();
+        settings.quiet = quiet;
+        testconsole::press(CtrlC);
+        const Outcome result = run();
+        EXPECT_EQ(result.exitCode, 255);
+        EXPECT_EQ(result.output, "[Y,N] ^C\r\n");
+    }
+}
+
+TEST_F(KeyPromptTest, QuietWritesNothingAfterTheKey) {
+    settings.quiet = true;
+    settings.prompt = shortText("Go");
+    settings.showList = false;
+    testconsole::press("n");
+    const Outcome result = run();
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output, "Go");
+}
+
+// Scan codes of cursor keys are letters (Up is 'H', Down 'P', Left 'K',
+// Right 'M'): their second byte must never count as a key.
+TEST_F(KeyPromptTest, ExtendedKeysAreIgnored) {
+    settings.keys = shortText("HPKM");
+    for (uint8_t scanCode : {scan::Up, scan::Down, scan::Left, scan::Right, scan::F1}) {
+        testconsole::press(testconsole::key(scanCode));
+    }
+    testconsole::press("m");
+    const Outcome result = run();
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_EQ(result.output, "[H,P,K,M] M\r\n");
+    EXPECT_EQ(testconsole::keysLeft(), 0U);
+}
+
+TEST_F(KeyPromptTest, TypeAheadIsDiscardedWholeIncludingExtendedKeys) {
+    settings.keys = shortText("YNP");
+    testconsole::typeAhead("y");
+    testconsole::typeAhead(testconsole::key(scan::Down));  // 0 and 'P'
+    testconsole::typeAhead(Enter);
+    testconsole::press("n");
+    const Outcome result = run();
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output, "[Y,N,P] N\r\n");
+}
+
+class TimedWaitTest : public KeyPromptTest {
+protected:
+    void SetUp() override {
+        KeyPromptTest::SetUp();
+        testconsole::setClock(TenOClock);
+        settings.timeoutSeconds = 3;
+        settings.timeoutKey = 'Y';
+    }
+};
+
+TEST_F(TimedWaitTest, TimeoutKeyIsChosenAfterTheTime) {
+    const Outcome result = run();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "[Y,N] Y\r\n");
+    EXPECT_GE(testconsole::clock(), TenOClock + 3.0);
+    EXPECT_LT(testconsole::clock(), TenOClock + 3.1);
+}
+
+TEST_F(TimedWaitTest, TimeoutKeyIsEchoedUnlessQuietAndGivesItsPosition) {
+    settings.keys = shortText("ABC");
+    settings.timeoutKey = 'C';
+    settings.quiet = true;
+    const Outcome result = run();
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.output, "[A,B,C] ");
+}
+
+TEST_F(TimedWaitTest, KeyPressedDuringTheWaitIsTaken) {
+    testconsole::pressAt(1.0, "n");
+    const Outcome result = run();
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output, "[Y,N] N\r\n");
+    EXPECT_LT(testconsole::clock(), TenOClock + 1.1);
+}
+
+// The test console's key test advances its clock by 1/100 s, and the flush
+// makes one: the stopwatch starts at 0.01 and finds the time up at 3.01, and
+// the last key test looks at 3.02. A key arriving between those two still wins.
+TEST_F(TimedWaitTest, KeyPendingAsTheTimeRunsOutWins) {
+    testconsole::pressAt(3.015, "n");
+    EXPECT_EQ(run().exitCode, 2);
+}
+
+TEST_F(TimedWaitTest, KeyAfterTheTimeRanOutIsLeftUnread) {
+    testconsole::pressAt(3.03, "n");
+    EXPECT_EQ(run().exitCode, 1);
+    EXPECT_EQ(testconsole::keysLeft(), 1U);
+}
+
+// An invalid key ends the timed wait for good: a valid key long after the
+// time would have run out is still waited for.
+TEST_F(TimedWaitTest, InvalidKeyDuringTheWaitEndsTheTimedWait) {
+    testconsole::pressAt(1.0, "x");
+    testconsole::pressAt(10.0, "n");
+    const Outcome result = run();
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output, "[Y,N] N\r\n");
+}
+
+TEST_F(TimedWaitTest, ExtendedKeyDuringTheWaitEndsTheTimedWait) {
+    testconsole::pressAt(1.0, testconsole::key(scan::Up));
+    testconsole::press(Enter);
+    testconsole::press("n");
+    EXPECT_EQ(run().exitCode, 2);
+}
+
+TEST_F(TimedWaitTest, TypeAheadDoesNotCutTheWaitShort) {
+    testconsole::typeAhead("n");
+    const Outcome result = run();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_GE(testconsole::clock(), TenOClock + 3.0);
+}
+
+TEST_F(TimedWaitTest, WaitAcrossMidnightEndsAfterItsTime) {
+    testconsole::setClock(86399.0);
+    run();
+    EXPECT_GE(testconsole::clock(), 86402.0);
+    EXPECT_LT(testconsole::clock(), 86402.1);
+}
+
+}  // namespace
