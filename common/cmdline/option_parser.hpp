@@ -27,6 +27,7 @@ struct OptionScanner {
     bool reportErrors;
     char failedOption;
     ShortText optionArgument;
+    bool scanEnded;  // EndOfOptions was returned; calls return it again until nextIndex is set to 0
 };
 
 // The module's scanner. Callers may read optionArgument, failedOption and
@@ -40,7 +41,10 @@ void start();
 void startWith(const ArgumentVector& list);
 
 // The next option character, '?' or ':' for an error, NonOptionCode, or
-// EndOfOptions.
+// EndOfOptions. Once EndOfOptions is returned, further calls return it again
+// and change nothing until nextIndex is set to 0. The bytes EndOfOptions and
+// NonOptionCode are never option characters: listed in the option string,
+// they are still reported as illegal.
 uint8_t nextOption(ShortText optionString);
 
 }  // namespace options
