@@ -581,10 +581,9 @@ void setUp() {
     if (tcgetattr(terminalFd, &originalMode) != 0) {
         runtimeError(errno);
     }
-    struct stat terminalStatus{};
-    struct stat outputStatus{};
-    stdoutIsTerminal = isatty(STDOUT_FILENO) != 0 && fstat(STDOUT_FILENO, &outputStatus) == 0 &&
-                       fstat(terminalFd, &terminalStatus) == 0 && outputStatus.st_rdev == terminalStatus.st_rdev;
+    // Standard output shows on the screen only when it is the controlling
+    // terminal itself (tcgetsid fails for any other terminal).
+    stdoutIsTerminal = isatty(STDOUT_FILENO) != 0 && tcgetsid(STDOUT_FILENO) == getsid(0);
     installHandler(SIGINT, onSignal);
     installHandler(SIGTERM, onSignal);
     installHandler(SIGHUP, onSignal);
