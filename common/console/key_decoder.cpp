@@ -358,7 +358,7 @@ Decoded decodeKey(const uint8_t* bytes, int32_t count, bool inputComplete) {
         return singleKey(1, keys::Backspace);
     }
     if (first == keys::Extended) {
-        return unknownKey(1);
+        return extendedKey(1, scan::CtrlTwo);  // Ctrl+2, as the PC keyboard gives it
     }
     if (first != Escape) {
         return singleKey(1, first);

@@ -28,8 +28,8 @@ constexpr int32_t LongestSequence = 32;
 // and a printable byte) is an unknown extended key too. ESC before a control
 // byte, another ESC or a byte above 126 is a lone Esc, so that Ctrl+C right
 // after Esc is never lost. Byte 127 becomes Backspace (8); a 0 byte
-// (Ctrl+Space, Ctrl+@) becomes an unknown extended key, since a bare 0 would
-// take the next key for its scan code.
+// (Ctrl+2, Ctrl+Space) becomes the extended key scan::CtrlTwo, since a bare 0
+// would take the next key for its scan code.
 Decoded decodeKey(const uint8_t* bytes, int32_t count, bool inputComplete);
 
 }  // namespace keydecoder

@@ -208,13 +208,13 @@ TEST(KeyDecoder, BackspaceBecomesEightEitherWay) {
 }
 
 TEST(KeyDecoder, ZeroByteIsNotTakenAsAPrefix) {
-    // Ctrl+Space sends 0; passed on bare, the next key would vanish as its scan code.
+    // Ctrl+2 sends 0; passed on bare, the next key would vanish as its scan code.
     const uint8_t input[] = {0, 'y'};
     const Decoded key = decodeKey(input, 2, false);
     EXPECT_EQ(key.consumed, 1);
     EXPECT_EQ(key.keyCount, 2);
     EXPECT_EQ(key.keyBytes[0], keys::Extended);
-    EXPECT_EQ(key.keyBytes[1], Unknown);
+    EXPECT_EQ(key.keyBytes[1], scan::CtrlTwo);
 }
 
 TEST(KeyDecoder, NothingToDecode) {
