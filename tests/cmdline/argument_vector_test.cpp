@@ -27,6 +27,8 @@ Words wordsOf(const ArgumentVector& vector) {
 class ArgumentVectorTest : public ::testing::Test {
 protected:
     void SetUp() override { testconsole::reset(); }
+    // Frees what the lists took from the console.
+    void TearDown() override { testconsole::reset(); }
 };
 
 struct SplitCase {

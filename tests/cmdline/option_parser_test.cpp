@@ -75,6 +75,8 @@ Words scanToEnd(const char* optionString) {
 class OptionParserTest : public ::testing::Test {
 protected:
     void SetUp() override { testconsole::reset(); }
+    // Frees what the lists took from the console.
+    void TearDown() override { testconsole::reset(); }
 };
 
 struct ScanCase {
