@@ -47,7 +47,37 @@ REPOSITORY = pathlib.Path(__file__).resolve().parents[2]
 DEFAULT_TIMEOUT = 10.0
 POLL_INTERVAL = 0.01
 
+# How long "nothing happens" is watched for, and the stand-in wait where the
+# program's state cannot be read.
+SETTLE_TIME = 0.3
+
 _counter = itertools.count()
+
+# System calls that wait for input, by machine: (number, index of the
+# timeout argument, value of that argument that means no limit).
+_WAITING_CALLS = {
+    "x86_64": {0: None, 7: (2, 0xffffffff), 271: (2, 0)},  # read, poll, ppoll
+    "aarch64": {63: None, 73: (2, 0)},                       # read, ppoll
+}
+
+
+def _blocked_forever(pid):
+    """True when the process waits for input without a time limit, False
+    when it does not, None when this cannot be told here."""
+    calls = _WAITING_CALLS.get(os.uname().machine)
+    try:
+        fields = pathlib.Path(f"/proc/{pid}/syscall").read_text().split()
+    except OSError:
+        return None
+    if calls is None or not fields or not fields[0].isdigit():
+        return None if calls is None else False
+    number = int(fields[0])
+    if number not in calls:
+        return False
+    if calls[number] is None:
+        return True
+    index, no_limit = calls[number]
+    return int(fields[1 + index], 16) & 0xffffffff == no_limit
 
 
 def bin_dir():
@@ -177,9 +207,18 @@ class Terminal:
 
     def start_shell(self, prompt="$ "):
         """Starts an interactive bash with job control and the given prompt."""
-        self._new_session("bash --norc --noprofile -i", {"PS1": prompt, "PROMPT_COMMAND": "", "HISTFILE": "/dev/null"})
-        self.wait_for_text(prompt)
+        rcfile = self.dir / "bashrc"
+        rcfile.write_text(f"PS1={shlex.quote(prompt)}\nPROMPT_COMMAND=\nHISTFILE=/dev/null\n")
+        self._new_session(shlex.join(["bash", "--noprofile", "--rcfile", str(rcfile), "-i"]))
+        self.wait_for_text(prompt.rstrip())  # captured rows lose their trailing blanks
         return self
+
+    def job_command(self, program, *args):
+        """A command line for the shell of start_shell that runs a built
+        program and records its pid, so that pid() and signal() work."""
+        pid_file = shlex.quote(str(self.dir / "pid"))
+        command = shlex.join([program_path(program), *[str(argument) for argument in args]])
+        return f"sh -c {shlex.quote(f'echo $$ > {pid_file}.tmp; mv {pid_file}.tmp {pid_file}; exec {command}')}"
 
     # ------------------------------------------------------------ files the wrapper writes
 
@@ -259,6 +298,21 @@ class Terminal:
         cursor-key mode.
         """
         self.tmux("send-keys", "-t", self.target, *names)
+
+    def wait_key_wait(self, timeout=DEFAULT_TIMEOUT):
+        """Waits until the program waits for a key with no time limit.
+
+        Needed before typing a key that must count: a key that arrives while
+        the program still discards keys typed ahead is rightly dropped. Seen
+        in /proc as a blocking read or a poll without a time limit; where
+        that cannot be read, a short pause stands in for it.
+        """
+        pid = self.pid(timeout)
+        if not _blocked_forever(pid):
+            if _blocked_forever(pid) is None:
+                time.sleep(SETTLE_TIME)
+                return
+            self.wait_until(lambda: _blocked_forever(pid), timeout, "the program to wait for a key")
 
     def signal(self, signum):
         """Sends a signal to the program."""
@@ -360,8 +414,14 @@ class TerminalTestCase(unittest.TestCase):
         self.addCleanup(terminal.close)
         return terminal
 
+    def temporary_dir(self):
+        """A folder that is removed after the test."""
+        directory = pathlib.Path(tempfile.mkdtemp(prefix="utils-e2e-files-"))
+        self.addCleanup(shutil.rmtree, directory, True)
+        return directory
+
     def assertSttyUnchanged(self, before, after):
-        self.assertEqual(before, after, "terminal settings differ after the run")
+        self.assertEqual(before, after, f"terminal settings changed: {stty_differences(before, after)}")
 
 
 def stty_differences(before, after):
