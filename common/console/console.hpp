@@ -97,6 +97,11 @@ void writeFileLineBreak();
 void closeFile();
 void deleteFile();
 
+// Whether the command interpreter that runs the SET line takes "^" as its
+// escape and "&" as a command separator, so that a value must carry carets
+// to reach the variable as typed.
+bool setLineNeedsCaretEscapes();
+
 }  // namespace console
 
 // The program's own entry, defined by each program and called by the

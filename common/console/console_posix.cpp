@@ -795,6 +795,9 @@ void deleteFile() {
     }
 }
 
+// POSIX shells read the answer through envask.sh, not as a cmd.exe line.
+bool setLineNeedsCaretEscapes() { return false; }
+
 }  // namespace console
 
 int main(int argc, char** argv) {

@@ -36,6 +36,7 @@ struct State {
     testconsole::FileState file;
     int32_t failCreate = 0;
     bool setUp = false;
+    bool caretEscapes = false;
     std::vector<char*> allocations;
 };
 
@@ -156,6 +157,8 @@ void preexistingFile(const std::string& name, const std::string& contents) {
 }
 
 bool isSetUp() { return state.setUp; }
+
+void setCaretEscapes(bool on) { state.caretEscapes = on; }
 
 }  // namespace testconsole
 
@@ -291,5 +294,7 @@ void deleteFile() {
     state.file.deleted = true;
     state.file.contents.clear();
 }
+
+bool setLineNeedsCaretEscapes() { return state.caretEscapes; }
 
 }  // namespace console

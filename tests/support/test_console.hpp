@@ -77,4 +77,7 @@ void preexistingFile(const std::string& name, const std::string& contents);
 // Whether console::setUp ran.
 bool isSetUp();
 
+// What console::setLineNeedsCaretEscapes answers (false after reset).
+void setCaretEscapes(bool on);
+
 }  // namespace testconsole

@@ -1,0 +1,654 @@
+// +---------------------------------------------------------------------+
+// | The console on Windows. Only code for Windows lives here; the       |
+// | programs reach it through console.hpp alone.                        |
+// +---------------------------------------------------------------------+
+//
+// Keys come from the console input buffer (CONIN$), never from standard
+// input, as key events decoded by virtual-key code. Output goes to standard
+// output, buffered until the program next waits for a key or asks for the
+// cursor; the screen buffer itself reports the cursor, so nothing is
+// followed here.
+//
+// Ctrl+C and Ctrl+Break reach the program through the console control
+// handler, which runs on a thread of the system's: it only counts the break
+// and wakes the key wait, and the count becomes key bytes 3 in the normal
+// flow.
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <sddl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console.hpp"
+#include "keys.hpp"
+
+namespace {
+
+// ===== Limits and timings ===============================================
+
+constexpr DWORD KeyPollMs = 10;  // keyWaiting waits at most 1/100 s
+constexpr size_t OutputCapacity = 16384;
+constexpr int32_t KeyQueueCapacity = 1024;
+constexpr DWORD RecordBatch = 64;
+constexpr DWORD PathCapacity = 32768;  // the longest path Windows knows
+constexpr UINT ExitCodeLimit = 255;
+constexpr int32_t MillisecondsPerHundredth = 10;
+
+// Input modes that would let the console act on keys before the program
+// sees them, or queue events that are no keys.
+constexpr DWORD CookedInputModes = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                   ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
+
+// The file gets one entry in its access list: full access for its owner.
+const char OwnerOnlyAccess[] = "D:P(A;;FA;;;OW)";
+
+// ===== Console state ======================================================
+
+HANDLE inputHandle = INVALID_HANDLE_VALUE;   // CONIN$
+HANDLE screenHandle = INVALID_HANDLE_VALUE;  // CONOUT$, for cursor and size
+HANDLE outputHandle = INVALID_HANDLE_VALUE;  // standard output
+HANDLE breakEvent;
+DWORD originalInputMode;
+volatile LONG inputModeChanged;
+int32_t columns = console::DefaultScreenColumns;
+int32_t rows = console::DefaultScreenRows;
+
+// Before setUp a break ends the process; afterwards it becomes a key.
+volatile LONG breaksBecomeKeys;
+volatile LONG pendingBreaks;
+
+// ===== Keyboard input =====================================================
+
+uint8_t keyQueue[KeyQueueCapacity];
+int32_t keyHead;
+int32_t keyCount;
+
+// ===== Output =============================================================
+
+char outputBuffer[OutputCapacity];
+size_t outputUsed;
+
+// ===== Process data =======================================================
+
+const char* tail;
+char programPathText[PathCapacity];
+char* environmentBlock;
+
+// ===== The output file ====================================================
+
+HANDLE fileHandle = INVALID_HANDLE_VALUE;
+char fileName[PathCapacity];
+
+// ===== Key decoding =======================================================
+
+// A key without a character code: its scan code alone, with Shift, and with
+// Ctrl. Shift leaves the cursor keys as they are, as on a PC; the Ctrl forms
+// the PC gives no code for are unknown keys.
+struct ExtendedKey {
+    WORD virtualKey;
+    uint8_t plain;
+    uint8_t ctrl;
+};
+
+constexpr uint8_t None = scan::Unknown;
+
+constexpr uint8_t functionKey(int32_t number) { return static_cast<uint8_t>(scan::F1 + number - 1); }
+
+constexpr ExtendedKey extendedKeys[] = {
+    {VK_HOME, scan::Home, scan::CtrlHome},
+    {VK_UP, scan::Up, None},
+    {VK_PRIOR, scan::PageUp, scan::CtrlPageUp},
+    {VK_LEFT, scan::Left, scan::CtrlLeft},
+    {VK_RIGHT, scan::Right, scan::CtrlRight},
+    {VK_END, scan::End, scan::CtrlEnd},
+    {VK_DOWN, scan::Down, None},
+    {VK_NEXT, scan::PageDown, scan::CtrlPageDown},
+    {VK_INSERT, scan::Insert, None},
+    {VK_DELETE, scan::Delete, None},
+    {VK_F1, functionKey(1), None},
+    {VK_F2, functionKey(2), None},
+    {VK_F3, functionKey(3), None},
+    {VK_F4, functionKey(4), None},
+    {VK_F5, functionKey(5), None},
+    {VK_F6, functionKey(6), None},
+    {VK_F7, functionKey(7), None},
+    {VK_F8, functionKey(8), None},
+    {VK_F9, functionKey(9), None},
+    {VK_F10, functionKey(10), None},
+    {VK_F11, scan::F11, None},
+    {VK_F12, scan::F12, None},
+};
+
+constexpr DWORD CtrlKeys = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
+constexpr DWORD AltKeys = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
+constexpr DWORD ShiftKeys = SHIFT_PRESSED;
+
+constexpr WORD FirstLetterKey = 'A';
+constexpr WORD LastLetterKey = 'Z';
+constexpr WORD TwoKey = '2';
+
+// What one key press gives: no byte, one byte, or 0 and a scan code.
+struct KeyBytes {
+    int32_t count;
+    uint8_t bytes[2];
+};
+
+constexpr KeyBytes noKey() { return KeyBytes{0, {0, 0}}; }
+constexpr KeyBytes characterKey(uint8_t character) { return KeyBytes{1, {character, 0}}; }
+constexpr KeyBytes extendedKey(uint8_t scanCode) { return KeyBytes{2, {keys::Extended, scanCode}}; }
+
+KeyBytes decodeKeyEvent(const KEY_EVENT_RECORD& event) {
+    const DWORD state = event.dwControlKeyState;
+    const bool ctrl = (state & CtrlKeys) != 0;
+    const bool alt = (state & AltKeys) != 0;
+    const auto character = static_cast<uint8_t>(event.uChar.AsciiChar);
+    if (!event.bKeyDown) {
+        // Alt and digits on the keypad type their character when Alt goes up.
+        return (event.wVirtualKeyCode == VK_MENU && character != 0) ? characterKey(character) : noKey();
+    }
+    for (const ExtendedKey& key : extendedKeys) {
+        if (key.virtualKey == event.wVirtualKeyCode) {
+            if (alt) {
+                return extendedKey(scan::Unknown);
+            }
+            return extendedKey(ctrl ? key.ctrl : key.plain);
+        }
+    }
+    switch (event.wVirtualKeyCode) {
+        case VK_ESCAPE:
+            return characterKey(keys::Escape);  // some consoles give it no character
+        case VK_RETURN:
+            return characterKey(keys::Enter);
+        case VK_BACK:
+            return characterKey(keys::Backspace);
+        default:
+            break;
+    }
+    // AltGr is Ctrl and Alt together and types a character of its own.
+    if (alt && !ctrl) {
+        return character != 0 ? extendedKey(scan::Unknown) : noKey();
+    }
+    if (character != 0) {
+        return characterKey(character);
+    }
+    if (ctrl && event.wVirtualKeyCode >= FirstLetterKey && event.wVirtualKeyCode <= LastLetterKey) {
+        return characterKey(static_cast<uint8_t>(event.wVirtualKeyCode - FirstLetterKey + 1));
+    }
+    if (ctrl && (state & ShiftKeys) == 0 && event.wVirtualKeyCode == TwoKey) {
+        return extendedKey(scan::CtrlTwo);
+    }
+    return noKey();  // Shift, Ctrl, Alt alone and keys the PC has no code for
+}
+
+void pushKeyByte(uint8_t byte) {
+    if (keyCount < KeyQueueCapacity) {
+        keyQueue[(keyHead + keyCount) % KeyQueueCapacity] = byte;
+        ++keyCount;
+    }
+}
+
+uint8_t popKeyByte() {
+    const uint8_t byte = keyQueue[keyHead];
+    keyHead = (keyHead + 1) % KeyQueueCapacity;
+    --keyCount;
+    return byte;
+}
+
+void takeBreaks() {
+    LONG breaks = InterlockedExchange(&pendingBreaks, 0);
+    while (breaks > 0) {
+        pushKeyByte(keys::CtrlC);
+        --breaks;
+    }
+}
+
+// ===== Low-level helpers ==================================================
+
+void restoreInputMode() {
+    if (InterlockedExchange(&inputModeChanged, 0) != 0) {
+        SetConsoleMode(inputHandle, originalInputMode);
+    }
+}
+
+void removeUnfinishedFile() {
+    if (fileHandle != INVALID_HANDLE_VALUE) {
+        CloseHandle(fileHandle);
+        fileHandle = INVALID_HANDLE_VALUE;
+        DeleteFileA(fileName);
+    }
+}
+
+BOOL WINAPI onControlEvent(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        if (breaksBecomeKeys == 0) {
+            ExitProcess(ExitCodeLimit);
+        }
+        InterlockedIncrement(&pendingBreaks);
+        SetEvent(breakEvent);
+        return TRUE;
+    }
+    // The console window closes, or the user logs off: the process ends
+    // here, so the console and the file are put right first.
+    restoreInputMode();
+    removeUnfinishedFile();
+    ExitProcess(ExitCodeLimit);
+}
+
+int32_t errorNumberFor(DWORD error) {
+    if (error == ERROR_SUCCESS || error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
+        return console::ErrorDiskFull;
+    }
+    return static_cast<int32_t>(error > INT32_MAX ? INT32_MAX : error);
+}
+
+UINT exitCodeFor(int32_t errorNumber) {
+    return (errorNumber > static_cast<int32_t>(ExitCodeLimit) || errorNumber < 0) ? ExitCodeLimit
+                                                                                  : static_cast<UINT>(errorNumber);
+}
+
+// Writes the whole block or reports the error number (0 for success).
+int32_t writeAll(HANDLE handle, const char* bytes, size_t count) {
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
+        return errorNumberFor(ERROR_INVALID_HANDLE);
+    }
+    while (count > 0) {
+        const DWORD chunk = count > MAXDWORD ? MAXDWORD : static_cast<DWORD>(count);
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes, chunk, &written, nullptr)) {
+            return errorNumberFor(GetLastError());
+        }
+        if (written == 0) {
+            return console::ErrorDiskFull;
+        }
+        bytes += written;
+        count -= written;
+    }
+    return 0;
+}
+
+void formatRuntimeError(char* line, size_t capacity, int32_t errorNumber) {
+    std::snprintf(line, capacity, "Runtime error %03d\r\n", static_cast<int>(errorNumber));
+}
+
+[[noreturn]] void endNow(int32_t errorNumber) {
+    restoreInputMode();
+    ExitProcess(exitCodeFor(errorNumber));
+}
+
+// Standard output itself failed: the report goes to standard error.
+[[noreturn]] void standardOutputFailed(int32_t errorNumber) {
+    outputUsed = 0;
+    char line[40];
+    formatRuntimeError(line, sizeof line, errorNumber);
+    (void)writeAll(GetStdHandle(STD_ERROR_HANDLE), line, std::strlen(line));
+    endNow(errorNumber);
+}
+
+void flushOutput() {
+    if (outputUsed == 0) {
+        return;
+    }
+    const size_t count = outputUsed;
+    outputUsed = 0;
+    const int32_t error = writeAll(outputHandle, outputBuffer, count);
+    if (error != 0) {
+        standardOutputFailed(error);
+    }
+}
+
+void emit(const char* bytes, size_t count) {
+    for (size_t index = 0; index < count; ++index) {
+        if (outputUsed == OutputCapacity) {
+            flushOutput();
+        }
+        outputBuffer[outputUsed++] = bytes[index];
+    }
+}
+
+HANDLE openConsole(const char* name) {
+    return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+}
+
+bool screenInfo(CONSOLE_SCREEN_BUFFER_INFO& info) {
+    return GetConsoleScreenBufferInfo(screenHandle, &info) != 0;
+}
+
+// Takes the key events that wait in the console input buffer into the key
+// queue, as many as it has room for; the rest stay in the console.
+void readPendingInput() {
+    DWORD pending = 0;
+    if (!GetNumberOfConsoleInputEvents(inputHandle, &pending)) {
+        console::runtimeError(errorNumberFor(GetLastError()));
+    }
+    while (pending > 0 && keyCount + 2 <= KeyQueueCapacity) {
+        INPUT_RECORD records[RecordBatch];
+        DWORD wanted = pending < RecordBatch ? pending : RecordBatch;
+        const auto room = static_cast<DWORD>((KeyQueueCapacity - keyCount) / 2);
+        if (wanted > room) {
+            wanted = room;
+        }
+        DWORD got = 0;
+        if (!ReadConsoleInputA(inputHandle, records, wanted, &got)) {
+            console::runtimeError(errorNumberFor(GetLastError()));
+        }
+        if (got == 0) {
+            return;
+        }
+        for (DWORD index = 0; index < got; ++index) {
+            if (records[index].EventType != KEY_EVENT) {
+                continue;
+            }
+            const KEY_EVENT_RECORD& event = records[index].Event.KeyEvent;
+            const KeyBytes key = decodeKeyEvent(event);
+            const WORD repeats = event.wRepeatCount == 0 ? 1 : event.wRepeatCount;
+            for (WORD press = 0; press < repeats && keyCount + key.count <= KeyQueueCapacity; ++press) {
+                for (int32_t byte = 0; byte < key.count; ++byte) {
+                    pushKeyByte(key.bytes[byte]);
+                }
+            }
+        }
+        pending = pending > got ? pending - got : 0;
+    }
+}
+
+// Waits for console input or a break, at most `timeoutMs`, and takes what
+// arrived.
+void waitForInput(DWORD timeoutMs) {
+    flushOutput();
+    if (inputHandle == INVALID_HANDLE_VALUE) {
+        console::runtimeError(errorNumberFor(ERROR_INVALID_HANDLE));
+    }
+    const HANDLE waits[2] = {inputHandle, breakEvent};
+    const DWORD result = WaitForMultipleObjects(2, waits, FALSE, timeoutMs);
+    if (result == WAIT_FAILED) {
+        console::runtimeError(errorNumberFor(GetLastError()));
+    }
+    if (result == WAIT_OBJECT_0) {
+        readPendingInput();
+    }
+    takeBreaks();
+}
+
+int32_t clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : (value > high ? high : value); }
+
+void writeFileBytes(const char* bytes, size_t count) {
+    if (fileHandle == INVALID_HANDLE_VALUE) {
+        console::runtimeError(errorNumberFor(ERROR_INVALID_HANDLE));
+    }
+    const int32_t error = writeAll(fileHandle, bytes, count);
+    if (error != 0) {
+        console::runtimeError(error);
+    }
+}
+
+// An access list for a file only its owner may open; nullptr (the usual
+// access) where the system cannot make one.
+PSECURITY_DESCRIPTOR ownerOnlyDescriptor() {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(OwnerOnlyAccess, SDDL_REVISION_1, &descriptor,
+                                                              nullptr)) {
+        return nullptr;
+    }
+    return descriptor;
+}
+
+}  // namespace
+
+// ===== The console interface ==============================================
+
+namespace console {
+
+void start() {
+    screenHandle = openConsole("CONOUT$");
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (screenHandle == INVALID_HANDLE_VALUE || !screenInfo(info)) {
+        screenHandle = GetStdHandle(STD_OUTPUT_HANDLE);
+        if (!screenInfo(info)) {
+            return;
+        }
+    }
+    const int32_t windowColumns = info.srWindow.Right - info.srWindow.Left + 1;
+    const int32_t windowRows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    if (windowColumns > 0 && windowRows > 0) {
+        columns = windowColumns;
+        rows = windowRows;
+    }
+}
+
+void setUp() {
+    outputHandle = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (outputHandle == INVALID_HANDLE_VALUE) {
+        runtimeError(errorNumberFor(GetLastError()));
+    }
+    inputHandle = openConsole("CONIN$");
+    if (inputHandle == INVALID_HANDLE_VALUE) {
+        runtimeError(errorNumberFor(GetLastError()));
+    }
+    if (!GetConsoleMode(inputHandle, &originalInputMode)) {
+        runtimeError(errorNumberFor(GetLastError()));
+    }
+    // A parent may have told its children to ignore Ctrl+C; this one wants it.
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    InterlockedExchange(&breaksBecomeKeys, 1);
+    InterlockedExchange(&inputModeChanged, 1);
+    if (!SetConsoleMode(inputHandle, originalInputMode & ~CookedInputModes)) {
+        const DWORD error = GetLastError();
+        InterlockedExchange(&inputModeChanged, 0);
+        runtimeError(errorNumberFor(error));
+    }
+}
+
+uint8_t nextKeyByte() {
+    for (;;) {
+        takeBreaks();
+        if (keyCount > 0) {
+            return popKeyByte();
+        }
+        waitForInput(INFINITE);
+    }
+}
+
+bool keyWaiting() {
+    flushOutput();
+    takeBreaks();
+    if (keyCount == 0) {
+        waitForInput(KeyPollMs);
+    }
+    return keyCount > 0;
+}
+
+int32_t cursorColumn() {
+    flushOutput();
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!screenInfo(info)) {
+        return 1;
+    }
+    return clamp(info.dwCursorPosition.X - info.srWindow.Left + 1, 1, columns);
+}
+
+int32_t cursorRow() {
+    flushOutput();
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!screenInfo(info)) {
+        return rows;
+    }
+    return clamp(info.dwCursorPosition.Y - info.srWindow.Top + 1, 1, rows);
+}
+
+void placeCursor(int32_t column, int32_t row) {
+    if (column < 1 || column > columns || row < 1 || row > rows) {
+        return;
+    }
+    flushOutput();
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!screenInfo(info)) {
+        return;
+    }
+    const COORD position{static_cast<SHORT>(info.srWindow.Left + column - 1),
+                         static_cast<SHORT>(info.srWindow.Top + row - 1)};
+    SetConsoleCursorPosition(screenHandle, position);
+}
+
+int32_t screenColumns() { return columns; }
+int32_t screenRows() { return rows; }
+
+void writeText(const ShortText& text) { emit(text.text, text.length); }
+
+void writeText(const char* text) { emit(text, std::strlen(text)); }
+
+void writeNumber(int32_t number) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(number));
+    writeText(digits);
+}
+
+void writeChar(char character) { emit(&character, 1); }
+
+void writeLineBreak() { emit("\r\n", 2); }
+
+void endProcess(uint8_t exitCode) {
+    flushOutput();
+    restoreInputMode();
+    ExitProcess(exitCode);
+}
+
+void runtimeError(int32_t errorNumber) {
+    char line[40];
+    formatRuntimeError(line, sizeof line, errorNumber);
+    flushOutput();
+    if (outputHandle == INVALID_HANDLE_VALUE) {
+        outputHandle = GetStdHandle(STD_OUTPUT_HANDLE);
+    }
+    if (writeAll(outputHandle, line, std::strlen(line)) != 0) {
+        (void)writeAll(GetStdHandle(STD_ERROR_HANDLE), line, std::strlen(line));
+    }
+    endNow(errorNumber);
+}
+
+TimeOfDay timeOfDay() {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return TimeOfDay{static_cast<uint8_t>(now.wHour), static_cast<uint8_t>(now.wMinute),
+                     static_cast<uint8_t>(now.wSecond > 59 ? 59 : now.wSecond),
+                     static_cast<uint8_t>(now.wMilliseconds / MillisecondsPerHundredth)};
+}
+
+// The raw command line less the program name, which ends at its closing
+// quote when it begins with one and at the first blank otherwise.
+const char* commandTail() {
+    if (tail == nullptr) {
+        const char* next = GetCommandLineA();
+        if (*next == '"') {
+            ++next;
+            while (*next != '\0' && *next != '"') {
+                ++next;
+            }
+            if (*next == '"') {
+                ++next;
+            }
+        } else {
+            while (*next != '\0' && *next != ' ' && *next != '\t') {
+                ++next;
+            }
+        }
+        tail = next;
+    }
+    return tail;
+}
+
+int32_t splitArgumentCount() { return -1; }
+const char* splitArgument(int32_t) { return ""; }
+
+const char* programPath() {
+    if (programPathText[0] == '\0') {
+        const DWORD length = GetModuleFileNameA(nullptr, programPathText, PathCapacity);
+        if (length == 0 || length >= PathCapacity) {
+            programPathText[0] = '\0';
+        }
+    }
+    return programPathText;
+}
+
+const char* environmentValue(const char* name) {
+    if (environmentBlock == nullptr) {
+        environmentBlock = GetEnvironmentStringsA();  // kept until the process ends
+        if (environmentBlock == nullptr) {
+            return nullptr;
+        }
+    }
+    for (const char* entry = environmentBlock; *entry != '\0'; entry += std::strlen(entry) + 1) {
+        int32_t index = 0;
+        while (name[index] != '\0' && entry[index] != '\0' &&
+               upperCaseLetter(name[index]) == upperCaseLetter(entry[index])) {
+            ++index;
+        }
+        // The name ends at the first "=" behind its first character: the
+        // entries for the drives' folders begin with one.
+        if (name[index] == '\0' && index > 0 && entry[index] == '=') {
+            return entry + index + 1;
+        }
+    }
+    return nullptr;
+}
+
+void* allocate(size_t bytes) {
+    void* block = std::malloc(bytes == 0 ? 1 : bytes);
+    if (block == nullptr) {
+        runtimeError(ErrorOutOfMemory);
+    }
+    return block;
+}
+
+int32_t createTextFile(const char* name, bool ownerOnly) {
+    SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+    if (ownerOnly) {
+        attributes.lpSecurityDescriptor = ownerOnlyDescriptor();  // never freed, like all else
+    }
+    const HANDLE handle =
+        CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, &attributes, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return static_cast<int32_t>(error > INT32_MAX ? INT32_MAX : error);
+    }
+    fileHandle = handle;
+    std::snprintf(fileName, sizeof fileName, "%s", name);
+    return 0;
+}
+
+void writeFileText(const char* text) { writeFileBytes(text, std::strlen(text)); }
+
+void writeFileText(const ShortText& text) { writeFileBytes(text.text, text.length); }
+
+void writeFileLineBreak() { writeFileBytes("\r\n", 2); }
+
+void closeFile() {
+    if (fileHandle == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    const HANDLE handle = fileHandle;
+    fileHandle = INVALID_HANDLE_VALUE;  // written or not, the file is the user's from here on
+    if (!CloseHandle(handle)) {
+        runtimeError(errorNumberFor(GetLastError()));
+    }
+}
+
+void deleteFile() {
+    if (!DeleteFileA(fileName)) {
+        runtimeError(errorNumberFor(GetLastError()));
+    }
+}
+
+bool setLineNeedsCaretEscapes() { return true; }
+
+}  // namespace console
+
+int main() {
+    breakEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    SetConsoleCtrlHandler(onControlEvent, TRUE);
+    programMain();
+}
