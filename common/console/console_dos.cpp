@@ -1,0 +1,544 @@
+// +---------------------------------------------------------------------+
+// | The console on DOS and the PC BIOS, for a .COM program built with   |
+// | g++ -m16 (see dos/). Only code for DOS lives here; the programs     |
+// | reach it through console.hpp alone.                                 |
+// +---------------------------------------------------------------------+
+//
+// Keys come from the BIOS keyboard (int 16h), never from standard input.
+// Output goes through DOS handle 1, buffered until the program next looks at
+// the keyboard or the cursor, so the console driver draws it and knows where
+// the cursor is. Cursor and screen size come from the BIOS. The command tail
+// and the environment come from the program segment prefix.
+//
+// Ctrl+Break: the BIOS calls int 1Bh, which only notes it (dos/start.S), so
+// the key wait hands it out as 3. Ctrl+C that DOS itself notices during a
+// service arrives at int 23h and ends the program with exit code 255.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console.hpp"
+#include "dos_calls.hpp"
+#include "keys.hpp"
+
+extern "C" {
+void dosCtrlBreakVector();           // int 1Bh handler in dos/start.S
+extern volatile uint8_t dosCtrlBreakSeen;
+[[noreturn]] void breakCaught();     // called from the int 23h handler
+}
+
+namespace {
+
+using dos::Registers;
+
+// ===== Limits =============================================================
+
+constexpr size_t OutputCapacity = 256;
+constexpr size_t HeapCapacity = 4096;
+constexpr size_t HeapAlignment = 4;
+constexpr int32_t TailCapacity = 127;
+constexpr int32_t PathCapacity = 128;
+constexpr int32_t ValueCapacity = 4096;        // characters of one variable's value
+constexpr uint32_t EnvironmentLimit = 0x8000;  // DOS keeps no larger environment
+constexpr int32_t FileNameCapacity = ShortTextCapacity + 1;
+constexpr int32_t NoHandle = -1;
+constexpr int32_t ErrorInvalidHandle = 6;
+constexpr uint8_t ExitCodeLimit = 255;
+
+// ===== BIOS =================================================================
+
+constexpr uint8_t VideoSetMode = 0x00;
+constexpr uint8_t VideoSetCursor = 0x02;
+constexpr uint8_t VideoGetCursor = 0x03;
+constexpr uint8_t VideoGetMode = 0x0F;
+constexpr uint8_t VideoModeMask = 0x7F;  // bit 7 only asks to keep the screen
+constexpr uint8_t LastCgaTextMode = 3;
+constexpr uint8_t MonochromeTextMode = 7;
+constexpr uint8_t ColourTextMode = 3;
+
+constexpr uint8_t KeyRead = 0x00;
+constexpr uint8_t KeyPeek = 0x01;
+constexpr uint8_t EnhancedKeyRead = 0x10;
+constexpr uint8_t EnhancedKeyPeek = 0x11;
+constexpr uint8_t EnhancedPrefix = 0xE0;  // grey keys of the enhanced keyboard
+
+constexpr uint8_t CtrlBreakVector = 0x1B;
+
+// ===== State ==============================================================
+
+char outputBuffer[OutputCapacity];
+size_t outputUsed;
+
+int32_t columns = console::DefaultScreenColumns;
+int32_t rows = console::DefaultScreenRows;
+
+uint8_t readFunction = KeyRead;
+uint8_t peekFunction = KeyPeek;
+bool scanCodePending;
+uint8_t pendingScanCode;
+
+bool consoleSetUp;
+uint32_t savedCtrlBreakVector;
+uint8_t savedBreakState;
+
+alignas(HeapAlignment) unsigned char heap[HeapCapacity];
+size_t heapUsed;
+
+bool tailCopied;
+char tailText[TailCapacity + 1];
+bool pathCopied;
+char pathText[PathCapacity + 1];
+char valueText[ValueCapacity + 1];
+
+int32_t fileHandle = NoHandle;
+char fileName[FileNameCapacity];
+
+// ===== DOS helpers ========================================================
+
+uint16_t environmentSegment() { return dos::farWord(dos::ownSegment(), dos::PspEnvironment); }
+
+// Writes the whole block to a handle; returns 0 or the run-time error number.
+int32_t writeHandle(uint32_t handle, const char* bytes, size_t count) {
+    if (count == 0) {
+        return 0;
+    }
+    Registers call{dos::function(dos::WriteFile), handle, count, dos::offsetOf(bytes), 0, 0, false, false};
+    dos::callDos(call);
+    if (call.carry) {
+        return static_cast<int32_t>(dos::word(call.ax));
+    }
+    return dos::word(call.ax) < count ? console::ErrorDiskFull : 0;
+}
+
+void formatRuntimeError(char* line, size_t& used, int32_t errorNumber) {
+    static const char Opening[] = "Runtime error ";
+    for (size_t index = 0; Opening[index] != '\0'; ++index) {
+        line[used++] = Opening[index];
+    }
+    constexpr int32_t Digits = 3;
+    int32_t value = errorNumber < 0 ? 0 : errorNumber;
+    char digits[Digits];
+    for (int32_t index = Digits - 1; index >= 0; --index) {
+        digits[index] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    for (char digit : digits) {
+        line[used++] = digit;
+    }
+    line[used++] = '\r';
+    line[used++] = '\n';
+}
+
+// Puts the machine back as the program found it, before any end.
+void restoreSystem() {
+    if (consoleSetUp) {
+        consoleSetUp = false;
+        dos::restoreVector(CtrlBreakVector, savedCtrlBreakVector);
+        Registers state{dos::function(dos::BreakState, 1), 0, 0, savedBreakState, 0, 0, false, false};
+        dos::callDos(state);
+    }
+}
+
+[[noreturn]] void terminate(uint8_t exitCode) {
+    restoreSystem();
+    Registers call{dos::function(dos::Terminate, exitCode), 0, 0, 0, 0, 0, false, false};
+    dos::callDos(call);
+    __builtin_unreachable();
+}
+
+uint8_t exitCodeFor(int32_t errorNumber) {
+    return static_cast<uint8_t>(errorNumber > ExitCodeLimit || errorNumber < 0 ? ExitCodeLimit : errorNumber);
+}
+
+// Standard output itself failed: the report goes to standard error.
+[[noreturn]] void standardOutputFailed(int32_t errorNumber) {
+    outputUsed = 0;
+    char line[32];
+    size_t used = 0;
+    formatRuntimeError(line, used, errorNumber);
+    (void)writeHandle(dos::StandardError, line, used);
+    terminate(exitCodeFor(errorNumber));
+}
+
+void flushOutput() {
+    if (outputUsed == 0) {
+        return;
+    }
+    const size_t count = outputUsed;
+    outputUsed = 0;
+    const int32_t error = writeHandle(dos::StandardOutput, outputBuffer, count);
+    if (error != 0) {
+        standardOutputFailed(error);
+    }
+}
+
+void emit(const char* bytes, size_t count) {
+    for (size_t index = 0; index < count; ++index) {
+        if (outputUsed == OutputCapacity) {
+            flushOutput();
+        }
+        outputBuffer[outputUsed++] = bytes[index];
+    }
+}
+
+size_t lengthOf(const char* text) {
+    size_t length = 0;
+    while (text[length] != '\0') {
+        ++length;
+    }
+    return length;
+}
+
+uint8_t activePage() { return dos::farByte(dos::BiosDataSegment, dos::BiosActivePage); }
+
+// Whether a key waits, and which, without taking it.
+bool biosKeyWaiting(uint16_t& key) {
+    Registers call{dos::function(peekFunction), 0, 0, 0, 0, 0, false, false};
+    dos::callKeyboard(call);
+    key = dos::word(call.ax);
+    return !call.zero;
+}
+
+bool biosKeyWaiting() {
+    uint16_t key = 0;
+    return biosKeyWaiting(key);
+}
+
+uint16_t biosReadKey() {
+    Registers call{dos::function(readFunction), 0, 0, 0, 0, 0, false, false};
+    dos::callKeyboard(call);
+    return dos::word(call.ax);
+}
+
+// Ctrl+Break leaves the key 0000h behind on most BIOSes as well as calling
+// int 1Bh; the two together are one Ctrl+C.
+uint8_t takeCtrlBreak() {
+    dosCtrlBreakSeen = 0;
+    uint16_t key = 0;
+    if (biosKeyWaiting(key) && key == 0) {
+        (void)biosReadKey();
+    }
+    return keys::CtrlC;
+}
+
+void fileFailed(int32_t errorNumber) { console::runtimeError(errorNumber); }
+
+void writeFileBytes(const char* bytes, size_t count) {
+    if (fileHandle == NoHandle) {
+        fileFailed(ErrorInvalidHandle);
+    }
+    const int32_t error = writeHandle(static_cast<uint32_t>(fileHandle), bytes, count);
+    if (error != 0) {
+        fileFailed(error);
+    }
+}
+
+// Closes the output file; returns 0 or DOS's error number.
+int32_t closeHandle() {
+    Registers call{dos::function(dos::CloseFile), static_cast<uint32_t>(fileHandle), 0, 0, 0, 0, false, false};
+    fileHandle = NoHandle;  // written or not, the file is the user's from here on
+    dos::callDos(call);
+    return call.carry ? static_cast<int32_t>(dos::word(call.ax)) : 0;
+}
+
+int32_t deleteNamedFile() {
+    Registers call{dos::function(dos::DeleteFile), 0, 0, dos::offsetOf(fileName), 0, 0, false, false};
+    dos::callDos(call);
+    return call.carry ? static_cast<int32_t>(dos::word(call.ax)) : 0;
+}
+
+}  // namespace
+
+// Ctrl+C noticed by DOS: no output, the unfinished file goes, exit code 255.
+extern "C" void breakCaught() {
+    outputUsed = 0;
+    if (fileHandle != NoHandle) {
+        (void)closeHandle();
+        (void)deleteNamedFile();
+    }
+    terminate(console::ExitBreak);
+}
+
+// ===== The console interface ==============================================
+
+namespace console {
+
+void start() {
+    Registers mode{dos::function(VideoGetMode), 0, 0, 0, 0, 0, false, false};
+    dos::callVideo(mode);
+    const uint8_t current = dos::lowByte(mode.ax) & VideoModeMask;
+    if (current > LastCgaTextMode && current != MonochromeTextMode) {
+        Registers set{dos::function(VideoSetMode, ColourTextMode), 0, 0, 0, 0, 0, false, false};
+        dos::callVideo(set);
+    }
+    const uint16_t biosColumns = dos::farWord(dos::BiosDataSegment, dos::BiosScreenColumns);
+    const uint8_t lastRow = dos::farByte(dos::BiosDataSegment, dos::BiosLastScreenRow);
+    columns = biosColumns != 0 ? biosColumns : DefaultScreenColumns;
+    rows = lastRow != 0 ? lastRow + 1 : DefaultScreenRows;
+    if ((dos::farByte(dos::BiosDataSegment, dos::BiosKeyboardFlags) & dos::EnhancedKeyboardPresent) != 0) {
+        readFunction = EnhancedKeyRead;
+        peekFunction = EnhancedKeyPeek;
+    }
+}
+
+void setUp() {
+    if (!consoleSetUp) {
+        Registers state{dos::function(dos::BreakState, 0), 0, 0, 0, 0, 0, false, false};
+        dos::callDos(state);
+        savedBreakState = dos::lowByte(state.dx);
+        Registers off{dos::function(dos::BreakState, 1), 0, 0, 0, 0, 0, false, false};
+        dos::callDos(off);
+        savedCtrlBreakVector = dos::hookVector(CtrlBreakVector, dosCtrlBreakVector);
+        consoleSetUp = true;
+    }
+    // Standard output must be a handle DOS knows; the program writes to
+    // nothing else.
+    Registers handle{dos::function(dos::DeviceControl, 0), dos::StandardOutput, 0, 0, 0, 0, false, false};
+    dos::callDos(handle);
+    if (handle.carry) {
+        runtimeError(static_cast<int32_t>(dos::word(handle.ax)));
+    }
+}
+
+uint8_t nextKeyByte() {
+    flushOutput();
+    if (scanCodePending) {
+        scanCodePending = false;
+        return pendingScanCode;
+    }
+    for (;;) {
+        if (dosCtrlBreakSeen != 0) {
+            return takeCtrlBreak();
+        }
+        if (biosKeyWaiting()) {
+            break;
+        }
+    }
+    const uint16_t key = biosReadKey();
+    const uint8_t character = dos::lowByte(key);
+    const uint8_t scanCode = dos::highByte(key);
+    if (key == 0) {
+        dosCtrlBreakSeen = 0;
+        return keys::CtrlC;
+    }
+    if (character == keys::Extended || (character == EnhancedPrefix && scanCode != 0)) {
+        scanCodePending = true;
+        pendingScanCode = scanCode;
+        return keys::Extended;
+    }
+    return character;
+}
+
+bool keyWaiting() {
+    flushOutput();
+    return scanCodePending || dosCtrlBreakSeen != 0 || biosKeyWaiting();
+}
+
+int32_t cursorColumn() {
+    flushOutput();
+    Registers call{dos::function(VideoGetCursor), static_cast<uint32_t>(activePage()) << 8, 0, 0, 0, 0, false, false};
+    dos::callVideo(call);
+    return dos::lowByte(call.dx) + 1;
+}
+
+int32_t cursorRow() {
+    flushOutput();
+    Registers call{dos::function(VideoGetCursor), static_cast<uint32_t>(activePage()) << 8, 0, 0, 0, 0, false, false};
+    dos::callVideo(call);
+    return dos::highByte(call.dx) + 1;
+}
+
+void placeCursor(int32_t column, int32_t row) {
+    if (column < 1 || column > columns || row < 1 || row > rows) {
+        return;
+    }
+    flushOutput();
+    const auto position = static_cast<uint32_t>((row - 1) << 8 | (column - 1));
+    Registers call{dos::function(VideoSetCursor), static_cast<uint32_t>(activePage()) << 8, 0, position, 0, 0, false,
+                   false};
+    dos::callVideo(call);
+}
+
+int32_t screenColumns() { return columns; }
+int32_t screenRows() { return rows; }
+
+void writeText(const ShortText& text) { emit(text.text, text.length); }
+
+void writeText(const char* text) { emit(text, lengthOf(text)); }
+
+void writeNumber(int32_t number) {
+    char digits[12];
+    int32_t count = 0;
+    uint32_t value = number < 0 ? 0U - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    if (number < 0) {
+        writeChar('-');
+    }
+    while (count > 0) {
+        writeChar(digits[--count]);
+    }
+}
+
+void writeChar(char character) { emit(&character, 1); }
+
+void writeLineBreak() { emit("\r\n", 2); }
+
+void endProcess(uint8_t exitCode) {
+    flushOutput();
+    terminate(exitCode);
+}
+
+void runtimeError(int32_t errorNumber) {
+    char line[32];
+    size_t used = 0;
+    formatRuntimeError(line, used, errorNumber);
+    flushOutput();
+    if (writeHandle(dos::StandardOutput, line, used) != 0) {
+        (void)writeHandle(dos::StandardError, line, used);
+    }
+    terminate(exitCodeFor(errorNumber));
+}
+
+TimeOfDay timeOfDay() {
+    Registers call{dos::function(dos::TimeOfDay), 0, 0, 0, 0, 0, false, false};
+    dos::callDos(call);
+    return TimeOfDay{dos::highByte(call.cx), dos::lowByte(call.cx), dos::highByte(call.dx), dos::lowByte(call.dx)};
+}
+
+// The tail is copied on first use, before anything could reuse the area
+// that DOS keeps it in.
+const char* commandTail() {
+    if (!tailCopied) {
+        tailCopied = true;
+        const uint16_t psp = dos::ownSegment();
+        int32_t length = dos::farByte(psp, dos::PspCommandTail);
+        if (length > TailCapacity) {
+            length = TailCapacity;
+        }
+        for (int32_t index = 0; index < length; ++index) {
+            tailText[index] = static_cast<char>(dos::farByte(psp, dos::PspCommandTail + 1 + static_cast<uint32_t>(index)));
+        }
+        tailText[length] = '\0';
+    }
+    return tailText;
+}
+
+// DOS splits nothing: the shared splitter works on the raw tail.
+int32_t splitArgumentCount() { return -1; }
+const char* splitArgument(int32_t) { return ""; }
+
+// Behind the environment's last entry and its closing NUL, DOS 3 and later
+// keep a word count of further strings and then the program's full path.
+const char* programPath() {
+    if (!pathCopied) {
+        pathCopied = true;
+        const uint16_t segment = environmentSegment();
+        if (segment == 0) {
+            return pathText;
+        }
+        uint32_t offset = 0;
+        while (offset < EnvironmentLimit && dos::farByte(segment, offset) != 0) {
+            while (offset < EnvironmentLimit && dos::farByte(segment, offset) != 0) {
+                ++offset;
+            }
+            ++offset;
+        }
+        constexpr uint32_t CountSize = 2;
+        if (offset + 1 + CountSize >= EnvironmentLimit || dos::farWord(segment, offset + 1) == 0) {
+            return pathText;
+        }
+        offset += 1 + CountSize;
+        int32_t length = 0;
+        while (length < PathCapacity && offset < EnvironmentLimit) {
+            const auto character = static_cast<char>(dos::farByte(segment, offset));
+            if (character == '\0') {
+                break;
+            }
+            pathText[length++] = character;
+            ++offset;
+        }
+        pathText[length] = '\0';
+    }
+    return pathText;
+}
+
+const char* environmentValue(const char* name) {
+    const uint16_t segment = environmentSegment();
+    if (segment == 0) {
+        return nullptr;
+    }
+    uint32_t offset = 0;
+    while (offset < EnvironmentLimit && dos::farByte(segment, offset) != 0) {
+        uint32_t index = 0;
+        while (name[index] != '\0' && offset + index < EnvironmentLimit &&
+               upperCaseLetter(name[index]) == upperCaseLetter(static_cast<char>(dos::farByte(segment, offset + index)))) {
+            ++index;
+        }
+        if (name[index] == '\0' && offset + index < EnvironmentLimit && dos::farByte(segment, offset + index) == '=') {
+            // The environment lies in another segment: the value is copied.
+            uint32_t from = offset + index + 1;
+            int32_t length = 0;
+            while (length < ValueCapacity && from < EnvironmentLimit && dos::farByte(segment, from) != 0) {
+                valueText[length++] = static_cast<char>(dos::farByte(segment, from));
+                ++from;
+            }
+            valueText[length] = '\0';
+            return valueText;
+        }
+        while (offset < EnvironmentLimit && dos::farByte(segment, offset) != 0) {
+            ++offset;
+        }
+        ++offset;
+    }
+    return nullptr;
+}
+
+void* allocate(size_t bytes) {
+    const size_t rounded = (bytes + HeapAlignment - 1) / HeapAlignment * HeapAlignment;
+    if (bytes > HeapCapacity || rounded > HeapCapacity - heapUsed) {
+        runtimeError(ErrorOutOfMemory);
+    }
+    void* block = heap + heapUsed;
+    heapUsed += rounded;
+    return block;
+}
+
+// DOS files have no owner: `ownerOnly` has nothing to act on.
+int32_t createTextFile(const char* name, bool) {
+    Registers call{dos::function(dos::CreateFile), 0, 0, dos::offsetOf(name), 0, 0, false, false};
+    dos::callDos(call);
+    if (call.carry) {
+        return static_cast<int32_t>(dos::word(call.ax));
+    }
+    fileHandle = static_cast<int32_t>(dos::word(call.ax));
+    copyText(fileName, FileNameCapacity, name);
+    return 0;
+}
+
+void writeFileText(const char* text) { writeFileBytes(text, lengthOf(text)); }
+
+void writeFileText(const ShortText& text) { writeFileBytes(text.text, text.length); }
+
+void writeFileLineBreak() { writeFileBytes("\r\n", 2); }
+
+void closeFile() {
+    if (fileHandle == NoHandle) {
+        return;
+    }
+    const int32_t error = closeHandle();
+    if (error != 0) {
+        fileFailed(error);
+    }
+}
+
+void deleteFile() {
+    const int32_t error = deleteNamedFile();
+    if (error != 0) {
+        fileFailed(error);
+    }
+}
+
+}  // namespace console
