@@ -10,15 +10,25 @@ constexpr char PercentSign = '%';
 constexpr char LessThan = '<';
 constexpr char GreaterThan = '>';
 constexpr char VerticalBar = '|';
+constexpr char Caret = '^';
+constexpr char Ampersand = '&';
 constexpr unsigned char LastControlCharacter = 31;
 
 // The doubled value of a text shorter than InputLengthLimit can be almost
 // twice the line's length, so it gets a buffer of its own.
 char doubledValue[DoubledCapacity];
+char escapedName[2 * ShortTextCapacity + 1];
 
 bool isForbidden(char character) {
     const auto code = static_cast<unsigned char>(character);
     return code <= LastControlCharacter || character == LessThan || character == GreaterThan ||
+           character == VerticalBar;
+}
+
+// The characters that cmd.exe acts on in a SET line unless a caret stands
+// before them: the escape itself, the command separator and redirections.
+bool needsCaret(char character) {
+    return character == Caret || character == Ampersand || character == LessThan || character == GreaterThan ||
            character == VerticalBar;
 }
 
@@ -51,11 +61,27 @@ void reducePercentSigns(char* buffer) {
     buffer[kept] = '\0';
 }
 
-void doublePercentSigns(const char* source, char* target) {
+void doublePercentSigns(const char* source, char* target, bool caretEscapes) {
     int32_t stored = 0;
     for (const char* next = source; *next != '\0'; ++next) {
         if (*next == PercentSign) {
             target[stored] = PercentSign;
+            ++stored;
+        } else if (caretEscapes && needsCaret(*next)) {
+            target[stored] = Caret;
+            ++stored;
+        }
+        target[stored] = *next;
+        ++stored;
+    }
+    target[stored] = '\0';
+}
+
+void addCaretEscapes(const char* source, char* target) {
+    int32_t stored = 0;
+    for (const char* next = source; *next != '\0'; ++next) {
+        if (needsCaret(*next)) {
+            target[stored] = Caret;
             ++stored;
         }
         target[stored] = *next;
@@ -91,9 +117,15 @@ void writeSetLine() {
     if (length >= InputLengthLimit) {
         truncateText(settings.value, length - countPercentSigns(settings.value));
     }
-    doublePercentSigns(settings.value, doubledValue);
+    const bool caretEscapes = console::setLineNeedsCaretEscapes();
+    doublePercentSigns(settings.value, doubledValue, caretEscapes);
     console::writeFileText("SET ");
-    console::writeFileText(settings.variableName);
+    if (caretEscapes) {
+        addCaretEscapes(settings.variableName, escapedName);
+        console::writeFileText(escapedName);
+    } else {
+        console::writeFileText(settings.variableName);
+    }
     console::writeFileText("=");
     console::writeFileText(doubledValue);
     console::writeFileLineBreak();

@@ -23,6 +23,8 @@ void loadValue();
 // percent sign of the value doubled, and closes the file. A text of
 // InputLengthLimit characters or more first loses as many characters at its
 // end as it holds percent signs, so that the doubled text stays that long.
+// Where the console says the SET line goes to cmd.exe, "^", "&", "<", ">"
+// and "|" in the name and the value get a caret in front as well.
 void writeSetLine();
 
 // Copies `source` into `target` (room for `capacity` bytes, terminator
@@ -33,9 +35,14 @@ void removeForbiddenCharacters(const char* source, char* target, int32_t capacit
 // Every run of n percent signs becomes one of n/2 signs, rounded up.
 void reducePercentSigns(char* buffer);
 
-// Writes `source` into `target` with every percent sign doubled; `target`
-// needs room for twice the length of `source` and the terminator.
-void doublePercentSigns(const char* source, char* target);
+// Writes `source` into `target` with every percent sign doubled, and with
+// `caretEscapes` a caret in front of each character cmd.exe would act on;
+// `target` needs room for twice the length of `source` and the terminator.
+void doublePercentSigns(const char* source, char* target, bool caretEscapes);
+
+// Writes `source` into `target` with a caret in front of each character
+// cmd.exe would act on; the room needed is as for doublePercentSigns.
+void addCaretEscapes(const char* source, char* target);
 
 int32_t countPercentSigns(const char* text);
 

@@ -214,9 +214,30 @@ TEST(SetLineHelpers, RemovalStopsWhenTheTargetIsFull) {
 TEST(SetLineHelpers, DoublingNeedsTwiceTheLengthAndTheTerminator) {
     for (const std::string& source : {std::string(""), std::string("%"), std::string(Limit - 1, '%'), std::string("x%y")}) {
         std::vector<char> target(2 * source.size() + 1, '#');
-        setline::doublePercentSigns(source.c_str(), target.data());
+        setline::doublePercentSigns(source.c_str(), target.data(), false);
         EXPECT_EQ(std::string(target.data()), doubled(source));
     }
+}
+
+// For cmd.exe the characters it acts on carry a caret; "<", ">" and "|"
+// cannot reach the value, but a name from the command line may hold them.
+TEST_F(SetLineTest, CaretEscapesWhereTheConsoleAsksForThem) {
+    testconsole::setCaretEscapes(true);
+    ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
+    setName("A&B^C<D>E|F%");
+    setValue("x&y^z 50% (q) !");
+    setline::writeSetLine();
+    EXPECT_EQ(testconsole::file().contents, "SET A^&B^^C^<D^>E^|F%=x^&y^^z 50%% (q) !\r\n");
+}
+
+TEST_F(SetLineTest, CaretEscapesOfAFullBufferStayWithinBounds) {
+    testconsole::setCaretEscapes(true);
+    ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
+    setName(std::string(255, '&'));
+    setValue(std::string(ValueCharacters, '^'));
+    setline::writeSetLine();
+    EXPECT_EQ(testconsole::file().contents,
+              "SET " + repeated("^&", 255) + "=" + repeated("^^", ValueCharacters) + "\r\n");
 }
 
 TEST(SetLineHelpers, CountsPercentSigns) {
