@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""How fast and how frugal tapsel is, next to bash's read, in a pseudo-terminal.
+
+Run by hand after a build:
+
+    python3 bench/tapsel_bench.py [--tapsel build/bin/tapsel] [--repeat 20] [--quick]
+
+Each program runs in a fresh pseudo-terminal (80x25) as its controlling
+terminal. Reported side by side:
+  - start to prompt: from fork until the prompt has come out on the terminal;
+  - key to exit: from the key being typed (once the program waits for it)
+    until the process has ended;
+  - a timed wait of 5 s: the CPU time (user + system) as a share of the wall
+    time, and a key pressed 1 s into the wait, answered how fast;
+  - timeouts of 1, 2 and 3 s: when after the prompt the program ends;
+  - peak memory: the child's peak resident size (VmHWM) while it waits.
+Targets: CPU under 2 % of the wall time during a timed wait, a key answered
+within 20 ms. The exit status is 1 when a target is missed.
+"""
+
+import argparse
+import fcntl
+import os
+import pathlib
+import select
+import signal
+import statistics
+import struct
+import sys
+import termios
+import time
+
+REPOSITORY = pathlib.Path(__file__).resolve().parents[1]
+PROMPT = b"[Y,N] "
+CPU_TARGET = 0.02
+KEY_TARGET = 0.020
+TIMEOUT_TARGET = 0.1          # how close a timeout must land, in seconds
+COLUMNS, ROWS = 80, 25
+BASH_PROMPT = ["bash", "-c", 'read -rsn1 -p "[Y,N] "']
+
+
+def bash_timed(seconds):
+    # The same prompt as tapsel's, so that both timeouts count from it.
+    return ["bash", "-c", f'read -t {seconds} -rsn1 -p "[Y,N] "']
+SETTLE = 0.3
+
+
+def default_tapsel():
+    return str(pathlib.Path(os.environ.get("UTILS_BIN") or REPOSITORY / "build" / "bin") / "tapsel")
+
+
+# ---------------------------------------------------------------- a child in a pty
+
+class Child:
+    """A program with a fresh pseudo-terminal as its controlling terminal."""
+
+    def __init__(self, argv):
+        executable = argv[0] if os.sep in argv[0] else _which(argv[0])
+        self.master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        environment = dict(os.environ, TERM="xterm")
+        self.started = time.perf_counter()
+        self.pid = os.fork()
+        if self.pid == 0:
+            try:
+                os.close(self.master)
+                os.setsid()
+                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+                for target in (0, 1, 2):
+                    os.dup2(slave, target)
+                if slave > 2:
+                    os.close(slave)
+                for signum in (signal.SIGPIPE, signal.SIGINT, signal.SIGXFSZ):
+                    signal.signal(signum, signal.SIG_DFL)
+                os.execve(executable, argv, environment)
+            finally:
+                os._exit(127)
+        os.close(slave)
+        self.output = b""
+        self.peak = 0
+        self.status = None
+        self.rusage = None
+        self.ended = None
+
+    def read_until(self, text, timeout=10.0):
+        """Reads the terminal until `text` has come; returns the time it came."""
+        deadline = time.perf_counter() + timeout
+        while text not in self.output:
+            remaining = deadline - time.perf_counter()
+            if remaining <= 0:
+                raise RuntimeError(f"no {text!r} within {timeout} s; got {self.output!r}")
+            ready, _, _ = select.select([self.master], [], [], remaining)
+            if not ready:
+                continue
+            try:
+                data = os.read(self.master, 4096)
+            except OSError:
+                data = b""
+            if not data:
+                raise RuntimeError(f"terminal closed before {text!r}; got {self.output!r}")
+            self.output += data
+            if b"\x1b[6n" in data:
+                os.write(self.master, b"\x1b[1;1R")  # answer a cursor query as a terminal would
+        return time.perf_counter()
+
+    def type(self, data):
+        os.write(self.master, data)
+        return time.perf_counter()
+
+    def wait(self):
+        """Waits for the end; returns the time it ended."""
+        _, self.status, self.rusage = os.wait4(self.pid, 0)
+        self.ended = time.perf_counter()
+        self._drain()
+        os.close(self.master)
+        return self.ended
+
+    def _drain(self):
+        while select.select([self.master], [], [], 0)[0]:
+            try:
+                data = os.read(self.master, 4096)
+            except OSError:
+                return
+            if not data:
+                return
+            self.output += data
+
+    def cpu_seconds(self):
+        return self.rusage.ru_utime + self.rusage.ru_stime
+
+    def sample_peak(self):
+        """Notes the peak resident size so far (VmHWM), while the child runs.
+
+        ru_maxrss would do once the child ended, but a child forked from this
+        Python process carries Python's own size across exec into it.
+        """
+        try:
+            for line in pathlib.Path(f"/proc/{self.pid}/status").read_text().splitlines():
+                if line.startswith("VmHWM:"):
+                    self.peak = max(self.peak, int(line.split()[1]))
+        except OSError:
+            pass
+
+    def peak_kib(self):
+        return self.peak
+
+    def wait_for_key_wait(self, timeout=5.0):
+        """Until the child blocks for a key with no time limit (read, or a
+        poll without limit), seen in /proc; else a short pause."""
+        deadline = time.perf_counter() + timeout
+        while time.perf_counter() < deadline:
+            state = _blocked_forever(self.pid)
+            if state is None:
+                time.sleep(SETTLE)
+                return
+            if state:
+                return
+            time.sleep(0.002)
+
+
+def _which(name):
+    for folder in os.environ.get("PATH", "").split(os.pathsep):
+        candidate = os.path.join(folder, name)
+        if os.access(candidate, os.X_OK):
+            return candidate
+    raise SystemExit(f"not found: {name}")
+
+
+_WAITING_CALLS = {
+    "x86_64": {0: None, 7: (2, 0xffffffff), 271: (2, 0)},
+    "aarch64": {63: None, 73: (2, 0)},
+}
+
+
+def _blocked_forever(pid):
+    calls = _WAITING_CALLS.get(os.uname().machine)
+    try:
+        fields = pathlib.Path(f"/proc/{pid}/syscall").read_text().split()
+    except OSError:
+        return None
+    if calls is None:
+        return None
+    if not fields or not fields[0].isdigit() or int(fields[0]) not in calls:
+        return False
+    rule = calls[int(fields[0])]
+    return rule is None or int(fields[1 + rule[0]], 16) & 0xffffffff == rule[1]
+
+
+# ---------------------------------------------------------------- measurements
+
+def prompt_and_key(argv, repeat):
+    """Start-to-prompt and key-to-exit times, and the peak memory."""
+    to_prompt, to_exit, peaks = [], [], []
+    for _ in range(repeat):
+        child = Child(argv)
+        shown = child.read_until(PROMPT)
+        child.wait_for_key_wait()
+        child.sample_peak()
+        typed = child.type(b"y")
+        ended = child.wait()
+        to_prompt.append(shown - child.started)
+        to_exit.append(ended - typed)
+        peaks.append(child.peak_kib())
+    return to_prompt, to_exit, max(peaks)
+
+
+def timed_wait(argv, seconds, key_after=None):
+    """Runs a timed wait; returns (wall from the prompt to the end, CPU share
+    over the whole run, key-to-exit or None, peak KiB)."""
+    child = Child(argv)
+    shown = child.read_until(PROMPT)
+    key_time = None
+    if key_after is not None:
+        time.sleep(key_after)
+        child.sample_peak()
+        key_time = child.type(b"n")
+    ended = child.wait()
+    wall = ended - child.started
+    return (ended - shown, child.cpu_seconds() / wall if wall > 0 else 0.0,
+            (ended - key_time) if key_time is not None else None, child.peak_kib())
+
+
+def milliseconds(values):
+    return f"{statistics.median(values) * 1000:7.2f} ms (max {max(values) * 1000:6.2f})"
+
+
+# ---------------------------------------------------------------- report
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tapsel", default=default_tapsel())
+    parser.add_argument("--repeat", type=int, default=20, help="runs for the prompt and key times")
+    parser.add_argument("--quick", action="store_true", help="skip the timeouts of 1-3 s")
+    options = parser.parse_args()
+    tapsel = str(pathlib.Path(options.tapsel).resolve())
+    if not os.access(tapsel, os.X_OK):
+        raise SystemExit(f"not built: {tapsel}")
+
+    missed = []
+    width = 34
+    print(f"tapsel: {tapsel}")
+    print(f"{'':{width}} {'tapsel':>28}   {'bash read':>28}")
+
+    tapsel_prompt, tapsel_key, tapsel_peak = prompt_and_key([tapsel], options.repeat)
+    bash_prompt, bash_key, bash_peak = prompt_and_key(BASH_PROMPT, options.repeat)
+    print(f"{'start to prompt (median)':{width}} {milliseconds(tapsel_prompt):>28}   {milliseconds(bash_prompt):>28}")
+    print(f"{'key to exit (median)':{width}} {milliseconds(tapsel_key):>28}   {milliseconds(bash_key):>28}")
+    if max(tapsel_key) > KEY_TARGET:
+        missed.append(f"key to exit up to {max(tapsel_key) * 1000:.1f} ms")
+
+    wait_seconds = 5
+    tapsel_wait = timed_wait([tapsel, "-t", f"Y,{wait_seconds}"], wait_seconds)
+    bash_wait = timed_wait(bash_timed(wait_seconds), wait_seconds)
+    print(f"{'CPU share, 5 s timed wait':{width}} {tapsel_wait[1] * 100:27.3f}%   {bash_wait[1] * 100:27.3f}%")
+    if tapsel_wait[1] >= CPU_TARGET:
+        missed.append(f"CPU share {tapsel_wait[1] * 100:.2f} %")
+
+    tapsel_pressed = timed_wait([tapsel, "-t", f"Y,{wait_seconds}"], wait_seconds, key_after=1.0)
+    bash_pressed = timed_wait(bash_timed(wait_seconds), wait_seconds, key_after=1.0)
+    print(f"{'key 1 s into the timed wait':{width}} {tapsel_pressed[2] * 1000:25.2f} ms   "
+          f"{bash_pressed[2] * 1000:25.2f} ms")
+    if tapsel_pressed[2] > KEY_TARGET:
+        missed.append(f"key during the timed wait {tapsel_pressed[2] * 1000:.1f} ms")
+
+    peak = max(tapsel_peak, tapsel_pressed[3])
+    print(f"{'peak memory (VmHWM)':{width}} {peak:24d} KiB   {max(bash_peak, bash_pressed[3]):24d} KiB")
+
+    if not options.quick:
+        for seconds in (1, 2, 3):
+            landed = timed_wait([tapsel, "-t", f"Y,{seconds}"], seconds)[0]
+            bash_landed = timed_wait(bash_timed(seconds), seconds)[0]
+            print(f"{f'timeout of {seconds} s ends after':{width}} {landed:25.3f} s    {bash_landed:25.3f} s")
+            if abs(landed - seconds) > TIMEOUT_TARGET:
+                missed.append(f"timeout of {seconds} s ended after {landed:.3f} s")
+
+    print()
+    print(f"targets: CPU under {CPU_TARGET * 100:.0f} % of the wall time in a timed wait, "
+          f"a key answered within {KEY_TARGET * 1000:.0f} ms, timeouts within {TIMEOUT_TARGET} s")
+    if missed:
+        print("MISSED: " + "; ".join(missed))
+        return 1
+    print("all targets met")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
