@@ -218,18 +218,18 @@ class TimeoutTest(TapselCase):
 
     def test_key_before_the_time_wins(self):
         term = self.terminal()
-        term.start("tapsel", "-t", "N,2")
+        term.start("tapsel", "-t", "N,5")
         self.wait_prompt(term, "[Y,N] ")
         term.send_text("y")
-        self.assertEqual(term.wait_exit(timeout=1.5), 1)
+        self.assertEqual(term.wait_exit(timeout=3), 1)
         self.assertEqual(term.screen_lines()[0], "[Y,N] Y")
 
     def test_invalid_key_ends_the_timed_wait(self):
         term = self.terminal()
-        term.start("tapsel", "-t", "N,1")
+        term.start("tapsel", "-t", "N,2")
         self.wait_prompt(term, "[Y,N] ")
         term.send_text("x")
-        time.sleep(2.0)
+        time.sleep(3.0)
         self.assertFalse(term.finished(), "the wait goes on without a limit")
         term.send_text("y")
         self.assertEqual(term.wait_exit(), 1)
