@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -306,6 +308,62 @@ TEST(KeyDecoder, OverlongSequenceIsGivenUpWithoutWaiting) {
     EXPECT_EQ(key.keyBytes[1], Unknown);
     const std::string shorter = longest.substr(0, keydecoder::LongestSequence - 1);
     EXPECT_EQ(decode(shorter, false).consumed, 0);
+}
+
+// ---------------------------------------------------------------- any input
+
+// Decodes a stream the way the console does: whatever has arrived, waiting
+// for more while the decoder asks for it, and deciding the rest at the end.
+std::vector<uint8_t> decodeStream(const std::vector<uint8_t>& stream, size_t arrivalStep) {
+    std::vector<uint8_t> keysOut;
+    std::vector<uint8_t> pending;
+    size_t next = 0;
+    for (;;) {
+        const bool complete = next == stream.size();
+        while (!pending.empty()) {
+            const Decoded key = decodeKey(pending.data(), static_cast<int32_t>(pending.size()), complete);
+            EXPECT_LE(key.consumed, static_cast<int32_t>(pending.size()));
+            if (key.consumed == 0) {
+                EXPECT_FALSE(complete) << "complete input must always be decided";
+                break;
+            }
+            EXPECT_TRUE(key.keyCount == 1 || key.keyCount == 2);
+            // A lone 0 byte would take the next key for its scan code.
+            EXPECT_FALSE(key.keyCount == 1 && key.keyBytes[0] == keys::Extended);
+            EXPECT_TRUE(key.keyCount == 1 || key.keyBytes[0] == keys::Extended);
+            keysOut.insert(keysOut.end(), key.keyBytes, key.keyBytes + key.keyCount);
+            pending.erase(pending.begin(), pending.begin() + key.consumed);
+        }
+        if (complete) {
+            return keysOut;
+        }
+        const size_t end = std::min(stream.size(), next + arrivalStep);
+        pending.insert(pending.end(), stream.begin() + static_cast<std::ptrdiff_t>(next),
+                       stream.begin() + static_cast<std::ptrdiff_t>(end));
+        next = end;
+    }
+}
+
+TEST(KeyDecoder, HowInputIsSplitDoesNotChangeTheKeys) {
+    // Streams built from sequences, their cut-off heads, ESC and plain bytes:
+    // arriving all at once or a byte at a time must give the same keys, and
+    // every key must be well formed.
+    const std::vector<std::string> pieces = {
+        E + "[A", E + "[1;5D", E + "[15~", E + "OP", E + "O5C", E + "[[B", E + "[7^", E + "[2$", E + "[",
+        E + "[1;", E + "O", E, "y", "N", "\x7f", std::string(1, '\0'), "\x03", "[", "O", "~", "5", ";",
+        "\xe9", E + "[?25h", E + "[<0;1;1M"};
+    std::mt19937 random(12345);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int count = 1 + static_cast<int>(random() % 8);
+        for (int piece = 0; piece < count; ++piece) {
+            text += pieces[random() % pieces.size()];
+        }
+        const std::vector<uint8_t> stream = bytesOf(text);
+        const std::vector<uint8_t> whole = decodeStream(stream, stream.size());
+        EXPECT_EQ(decodeStream(stream, 1), whole) << shown(text);
+        EXPECT_EQ(decodeStream(stream, 3), whole) << shown(text);
+    }
 }
 
 }  // namespace
