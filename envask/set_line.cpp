@@ -12,6 +12,7 @@ constexpr char GreaterThan = '>';
 constexpr char VerticalBar = '|';
 constexpr char Caret = '^';
 constexpr char Ampersand = '&';
+constexpr char DoubleQuote = '"';
 constexpr unsigned char LastControlCharacter = 31;
 
 // The doubled value of a text shorter than InputLengthLimit can be almost
@@ -26,10 +27,12 @@ bool isForbidden(char character) {
 }
 
 // The characters that cmd.exe acts on in a SET line unless a caret stands
-// before them: the escape itself, the command separator and redirections.
+// before them: the escape itself, the command separator and redirections,
+// and the double quote, behind which carets would stay in the value until
+// the next one.
 bool needsCaret(char character) {
     return character == Caret || character == Ampersand || character == LessThan || character == GreaterThan ||
-           character == VerticalBar;
+           character == VerticalBar || character == DoubleQuote;
 }
 
 }  // namespace

@@ -23,8 +23,9 @@ void loadValue();
 // percent sign of the value doubled, and closes the file. A text of
 // InputLengthLimit characters or more first loses as many characters at its
 // end as it holds percent signs, so that the doubled text stays that long.
-// Where the console says the SET line goes to cmd.exe, "^", "&", "<", ">"
-// and "|" in the name and the value get a caret in front as well.
+// Where the console says the SET line goes to cmd.exe, "^", "&", "<", ">",
+// "|" and the double quote in the name and the value get a caret in front
+// as well.
 void writeSetLine();
 
 // Copies `source` into `target` (room for `capacity` bytes, terminator
