@@ -134,6 +134,8 @@ class Terminal:
         self.cols = cols
         self.rows = rows
         self.term = term or _default_term()
+        if shutil.which("tmux") is None:
+            raise AssertionError("tmux is not installed")
         self.dir = pathlib.Path(tempfile.mkdtemp(prefix="utils-e2e-"))
         self.socket = f"e2e-{os.getpid()}-{next(_counter)}-{secrets.token_hex(4)}"
         self.env = {key: value for key, value in os.environ.items() if not key.startswith("TMUX")}
@@ -141,8 +143,6 @@ class Terminal:
         self.target = "main"
         self._started = False
         self._closed = False
-        if shutil.which("tmux") is None:
-            raise AssertionError("tmux is not installed")
 
     # ------------------------------------------------------------ tmux
 
@@ -324,18 +324,19 @@ class Terminal:
 
     # ------------------------------------------------------------ output
 
-    def screen_lines(self, escapes=False):
-        """The visible rows, trailing blanks trimmed; with ANSI attributes if `escapes`."""
-        options = ["-p", "-t", self.target] + (["-e"] if escapes else [])
+    def screen_lines(self, escapes=False, trailing_spaces=False):
+        """The visible rows, trailing blanks trimmed unless `trailing_spaces`
+        (then spaces the program wrote stay); with ANSI attributes if `escapes`."""
+        options = ["-p", "-t", self.target] + (["-e"] if escapes else []) + (["-N"] if trailing_spaces else [])
         text = self.tmux("capture-pane", *options)
         lines = text.split("\n")
         if lines and lines[-1] == "":
             lines.pop()
         return (lines + [""] * self.rows)[:self.rows]
 
-    def screen(self):
+    def screen(self, trailing_spaces=False):
         """The visible screen as one text, rows joined by newlines."""
-        return "\n".join(self.screen_lines())
+        return "\n".join(self.screen_lines(trailing_spaces=trailing_spaces))
 
     def cursor(self):
         """The cursor as (column, row), 1-based like the console's."""
@@ -363,11 +364,14 @@ class Terminal:
             time.sleep(POLL_INTERVAL)
 
     def wait_for_text(self, text, timeout=DEFAULT_TIMEOUT):
-        """Waits until `text` shows on the screen; returns the screen."""
+        """Waits until `text` shows on the screen; returns the screen.
+
+        Trailing spaces in `text` count only where the program wrote them.
+        """
         found = []
 
         def shows():
-            screen = self.screen()
+            screen = self.screen(trailing_spaces=text != text.rstrip(" "))
             found[:] = [screen]
             return text in screen
 

@@ -31,7 +31,7 @@ class TapselTestCase(harness.TerminalTestCase):
     def start_prompted(self, cols=80, rows=25, **options):
         """Starts tapsel and waits until it waits for a key after its prompt."""
         term = self.start(cols, rows, **options)
-        term.wait_for_text(PROMPT.rstrip())
+        term.wait_for_text(PROMPT)
         term.wait_key_wait()
         return term
 
@@ -81,7 +81,7 @@ class Answers(TapselTestCase):
         term = self.terminal(30, rows)
         term.start("sh", "-c", 'printf "top\\r\\n"; i=2; while [ $i -lt %d ]; do printf "\\r\\n"; i=$((i+1)); done; '
                    'exec "$0"' % rows, harness.program_path("tapsel"))
-        term.wait_for_text(PROMPT.rstrip())
+        term.wait_for_text(PROMPT)
         term.wait_key_wait()
         self.assertEqual(term.cursor(), (len(PROMPT) + 1, rows))
         term.send_text("y")
@@ -126,7 +126,7 @@ class IgnoredKeys(TapselTestCase):
         # A terminal left in application cursor mode sends SS3 forms.
         term = self.terminal()
         term.start("sh", "-c", 'printf "\\033[?1h"; exec "$0"', harness.program_path("tapsel"))
-        term.wait_for_text(PROMPT.rstrip())
+        term.wait_for_text(PROMPT)
         term.wait_key_wait()
         for name in ["Up", "Down", "Left", "Right", "Home", "End", "F1", "F5"]:
             term.send_keys(name)
@@ -184,7 +184,7 @@ class TypeAhead(TapselTestCase):
                 term.send_bytes(typed)
                 if term.started():
                     self.skipTest("the machine is too slow to type ahead in time")
-                term.wait_for_text(PROMPT.rstrip())
+                term.wait_for_text(PROMPT)
                 term.wait_key_wait()
                 time.sleep(harness.SETTLE_TIME)
                 self.assertFalse(term.finished(), term.dump())
@@ -257,7 +257,7 @@ class WaysOut(TapselTestCase):
         term.wait_until(lambda: (directory / "before").exists() and term.screen_lines()[0] == "$",
                         what="the shell to be ready")
         term.send_text(term.job_command("tapsel") + "\r")
-        term.wait_for_text(PROMPT.rstrip())
+        term.wait_for_text(PROMPT)
         term.wait_key_wait()
         term.signal(signal.SIGTSTP)
         term.wait_for_text("Stopped")
