@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""Bytes written to the terminal and time taken per key by the line editor,
+for a script of typing and editing on a line of 1,000 characters.
+
+Run by hand after a build with the tests on (edit_driver is a test program):
+
+    python3 bench/editor_bytes.py [--driver build/bin/edit_driver]
+
+edit_driver runs in a fresh pseudo-terminal of 80x25 cells as its controlling
+terminal; this script plays the terminal: it answers the one cursor query,
+counts every byte the program writes, and types the keys one at a time. A key
+counts as handled when the program is blocked waiting for the next one again
+and has written nothing more. Reported per phase: keys, bytes per key (mean
+and largest) and time per key (mean and largest), from the key being typed
+until the program waits again; that time includes this script's own looks at
+/proc, so it is an upper bound. The exit status is 1 when the edited line is
+not the expected one.
+"""
+
+import argparse
+import fcntl
+import os
+import pathlib
+import select
+import signal
+import statistics
+import struct
+import sys
+import tempfile
+import termios
+import time
+
+REPOSITORY = pathlib.Path(__file__).resolve().parents[1]
+COLUMNS, ROWS = 80, 25
+PROMPT = "> "
+LINE_LENGTH = 1000
+# Words of nine letters and a blank: word starts at positions 1, 11, 21 ...
+TEXT = ("abcdefghi " * (LINE_LENGTH // 10))[:LINE_LENGTH]
+
+CURSOR_QUERY = b"\x1b[6n"
+POLL = 0.0002
+KEY_TIMEOUT = 10.0
+# Calls in which the console waits for a key with no time limit, by machine:
+# number -> None (any arguments) or (argument index, value of the timeout).
+WAITING_CALLS = {
+    "x86_64": {0: None, 7: (2, 0xFFFFFFFF), 271: (2, 0)},
+    "aarch64": {63: None, 73: (2, 0)},
+}
+
+HOME, END = b"\x1b[H", b"\x1b[F"
+LEFT, RIGHT = b"\x1b[D", b"\x1b[C"
+CTRL_LEFT, CTRL_RIGHT = b"\x1b[1;5D", b"\x1b[1;5C"
+CTRL_END = b"\x1b[1;5F"
+INSERT, DELETE = b"\x1b[2~", b"\x1b[3~"
+BACKSPACE = b"\x7f"
+ENTER = b"\r"
+
+
+def chars(text):
+    return [bytes([byte]) for byte in text.encode()]
+
+
+# The script: (phase, keys). The comments follow the cursor position.
+SCRIPT = [
+    ("type 1000 characters at the end", chars(TEXT)),                       # 1001
+    ("Home, then Right x500", [HOME] + [RIGHT] * 500),                       # 501
+    ("Left x250, Right x250", [LEFT] * 250 + [RIGHT] * 250),                 # 501
+    ("Ctrl+Left x25, Ctrl+Right x25", [CTRL_LEFT] * 25 + [CTRL_RIGHT] * 25),  # 501
+    ("insert 50 characters at 501", chars("X" * 50)),                        # 551, 1050 long
+    ("Left x50", [LEFT] * 50),                                               # 501
+    ("Delete x50 at 501", [DELETE] * 50),                                    # 501, 1000 long
+    ("Backspace x50 at 501", [BACKSPACE] * 50),                              # 451, 950 long
+    ("overtype 50 characters at 451", [INSERT] + chars("Y" * 50) + [INSERT]),  # 501
+    ("End and Home x20", [END, HOME] * 20),                                  # 1
+    ("Ctrl+Right x10", [CTRL_RIGHT] * 10),                                   # 101
+    ("Ctrl+End at 101", [CTRL_END]),                                         # 100 long
+    ("Enter", [ENTER]),
+]
+EXPECTED = TEXT[:100]
+
+
+def default_driver():
+    return str(pathlib.Path(os.environ.get("UTILS_BIN") or REPOSITORY / "build" / "bin") / "edit_driver")
+
+
+# ---------------------------------------------------------------- the program in a pty
+
+class Driver:
+    def __init__(self, executable, result_path):
+        self.master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        environment = dict(os.environ, TERM="xterm", EDIT_DRIVER_RESULT=str(result_path))
+        self.pid = os.fork()
+        if self.pid == 0:
+            try:
+                os.close(self.master)
+                os.setsid()
+                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+                for target in (0, 1, 2):
+                    os.dup2(slave, target)
+                if slave > 2:
+                    os.close(slave)
+                signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+                os.execve(executable, [executable, "-p", PROMPT], environment)
+            finally:
+                os._exit(127)
+        # Kept open to see how much input the program has not read yet.
+        self.slave = slave
+        self.written = 0      # bytes the program has written so far
+        self.printable = 0    # printable bytes before the cursor query, to answer it
+        self.queried = False
+        self.pending = b""
+
+    def _take(self, data):
+        self.written += len(data)
+        if not self.queried:
+            self.pending += data
+            if CURSOR_QUERY in self.pending:
+                before = self.pending.split(CURSOR_QUERY, 1)[0]
+                self.printable += sum(1 for byte in before if byte >= 32)
+                self.queried = True
+                self.written -= len(CURSOR_QUERY)  # the query is not screen output
+                index = self.printable  # cells written from (1, 1), none wrapped past the screen
+                os.write(self.master, f"\x1b[{index // COLUMNS + 1};{index % COLUMNS + 1}R".encode())
+            else:
+                self.printable += sum(1 for byte in self.pending[:-len(CURSOR_QUERY)] if byte >= 32)
+                self.pending = self.pending[-len(CURSOR_QUERY):]
+
+    def read_some(self, timeout):
+        """Reads what the program wrote; False when nothing came."""
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            data = os.read(self.master, 65536)
+        except OSError:
+            data = b""
+        if not data:
+            return False
+        self._take(data)
+        return True
+
+    def _switches(self):
+        try:
+            for line in pathlib.Path(f"/proc/{self.pid}/status").read_text().splitlines():
+                if line.startswith("voluntary_ctxt_switches:"):
+                    return int(line.split()[1])
+        except OSError:
+            pass
+        return None
+
+    def _waiting_forever(self):
+        """True while the program sleeps in a key wait without a time limit."""
+        try:
+            state = pathlib.Path(f"/proc/{self.pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+            fields = pathlib.Path(f"/proc/{self.pid}/syscall").read_text().split()
+        except OSError:
+            return True  # it has ended
+        if state in ("Z", "X"):
+            return True  # it has ended
+        if state != "S" or not fields or not fields[0].isdigit():
+            return False
+        number = int(fields[0])
+        rule = WAITING_CALLS.get(os.uname().machine, {}).get(number, False)
+        if rule is False:
+            return False
+        return rule is None or int(fields[1 + rule[0]], 16) & 0xFFFFFFFF == rule[1]
+
+    def _unread_input(self):
+        return struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0\0\0\0"))[0]
+
+    def settle(self, switches_before=None):
+        """Reads until the program has taken all input, slept again in its key
+        wait and written nothing more."""
+        deadline = time.perf_counter() + KEY_TIMEOUT
+        while time.perf_counter() < deadline:
+            if self.read_some(0):
+                continue
+            switches = self._switches()
+            woke = switches_before is None or switches is None or switches > switches_before
+            if woke and self._unread_input() == 0 and self._waiting_forever():
+                if not self.read_some(0):
+                    return
+            time.sleep(POLL)
+        raise RuntimeError("the program did not settle")
+
+    def key(self, data):
+        before = self.written
+        switches = self._switches()
+        started = time.perf_counter()
+        os.write(self.master, data)
+        self.settle(switches)
+        return self.written - before, time.perf_counter() - started
+
+    def finish(self):
+        _, status = os.waitpid(self.pid, 0)
+        while self.read_some(0):
+            pass
+        os.close(self.master)
+        os.close(self.slave)
+        return os.waitstatus_to_exitcode(status)
+
+
+# ---------------------------------------------------------------- the run
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--driver", default=default_driver())
+    arguments = parser.parse_args()
+    if not os.access(arguments.driver, os.X_OK):
+        sys.exit(f"not built: {arguments.driver} (configure with -DUTILS_TESTS=ON)")
+
+    with tempfile.TemporaryDirectory() as folder:
+        result_path = pathlib.Path(folder) / "result.txt"
+        driver = Driver(arguments.driver, result_path)
+        driver.settle()
+        # Let the editor's look for typed-ahead keys pass.
+        time.sleep(0.1)
+        driver.settle()
+
+        print(f"line editor on {COLUMNS}x{ROWS}, a line of {LINE_LENGTH} characters")
+        print(f"{'phase':36} {'keys':>5} {'bytes/key':>10} {'most':>6} {'ms/key':>8} {'most':>7}")
+        all_bytes, all_times = [], []
+        for phase, presses in SCRIPT:
+            counts, times = [], []
+            for data in presses:
+                written, taken = driver.key(data)
+                counts.append(written)
+                times.append(taken)
+            all_bytes += counts
+            all_times += times
+            print(f"{phase:36} {len(presses):5} {statistics.mean(counts):10.1f} {max(counts):6} "
+                  f"{1000 * statistics.mean(times):8.3f} {1000 * max(times):7.3f}")
+        print(f"{'all keys':36} {len(all_bytes):5} {statistics.mean(all_bytes):10.1f} {max(all_bytes):6} "
+              f"{1000 * statistics.mean(all_times):8.3f} {1000 * max(all_times):7.3f}")
+
+        code = driver.finish()
+        result = result_path.read_text() if result_path.exists() else None
+    if code != 0 or result != EXPECTED:
+        print(f"unexpected end: exit code {code}, line {result!r}")
+        return 1
+    print("the edited line is as expected")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
