@@ -9,17 +9,22 @@
 //   'P' path NUL         the program to run
 //   'T' length bytes     its command tail
 //   'E' entry NUL        one environment entry (any 'E': exactly these)
+//   'V' low high         int 10h with that AX before the start (a video mode,
+//                        a font), BX 0
+//   'C' column row       the cursor before the start, 0-based
 //   'K' low high         one key as the BIOS gives it (AL, AH)
 //   'W' ticks            no key for that many timer ticks (55 ms each)
 //   'B'                  Ctrl+Break: int 1Bh, then the key 0000h
 //   'S' name NUL         writes the screen and the cursor to a file
 // A read past the last step gets Ctrl+C, so a program that wants more keys
-// than the script has ends instead of hanging.
+// than the script has ends instead of hanging. Screen dumps that are left
+// when the program has ended show the screen it left behind.
 //
 // Screen file: columns, rows, cursor column, cursor row (bytes, the cursor
 // 0-based), then the characters of every row. Result file: exit code,
 // termination type, 1 if a read went past the script, 1 if steps were left
-// over, DOS's error number of a failed start (0 when it started).
+// over, DOS's error number of a failed start (0 when it started), and the
+// timer ticks the program ran for (32 bits, low byte first).
 #include <cstddef>
 #include <cstdint>
 
@@ -61,6 +66,8 @@ constexpr uint8_t BreakExitCode = 255;
 constexpr uint8_t StepProgram = 'P';
 constexpr uint8_t StepTail = 'T';
 constexpr uint8_t StepEnvironment = 'E';
+constexpr uint8_t StepVideo = 'V';
+constexpr uint8_t StepCursor = 'C';
 constexpr uint8_t StepKey = 'K';
 constexpr uint8_t StepWait = 'W';
 constexpr uint8_t StepBreak = 'B';
@@ -184,6 +191,19 @@ void readHeader() {
             tail[0] = static_cast<uint8_t>(length);
             tail[1 + length] = CarriageReturn;
             position += 2 + script[position + 1];
+        } else if (tag == StepVideo) {
+            Registers call{static_cast<uint32_t>(script[position + 1] | script[position + 2] << 8), 0, 0, 0, 0, 0,
+                           false, false};
+            dos::callVideo(call);
+            position += 3;
+        } else if (tag == StepCursor) {
+            constexpr uint8_t SetCursor = 0x02;
+            const uint32_t page = dos::farByte(dos::BiosDataSegment, dos::BiosActivePage);
+            Registers call{dos::function(SetCursor), page << 8, 0,
+                           static_cast<uint32_t>(script[position + 2] << 8 | script[position + 1]), 0, 0, false,
+                           false};
+            dos::callVideo(call);
+            position += 3;
         } else if (tag == StepEnvironment) {
             const size_t end = textEnd(position + 1);
             for (size_t index = position + 1; index <= end && environmentUsed + 2 < EnvironmentCapacity; ++index) {
@@ -264,18 +284,38 @@ void dumpScreen(const char* name) {
     closeHandle(handle);
 }
 
-void writeResult(uint8_t exitCode, uint8_t kind, uint32_t startError) {
+void writeResult(uint8_t exitCode, uint8_t kind, uint32_t startError, uint32_t ranFor) {
     const int32_t handle = createFile(resultName);
     if (handle < 0) {
         return;
     }
-    const uint8_t result[5] = {exitCode, kind, static_cast<uint8_t>(pastScript ? 1 : 0),
-                               static_cast<uint8_t>(step < scriptLength ? 1 : 0), static_cast<uint8_t>(startError)};
+    const uint8_t result[9] = {exitCode,
+                               kind,
+                               static_cast<uint8_t>(pastScript ? 1 : 0),
+                               static_cast<uint8_t>(step < scriptLength ? 1 : 0),
+                               static_cast<uint8_t>(startError),
+                               dos::lowByte(ranFor),
+                               dos::highByte(ranFor),
+                               static_cast<uint8_t>(ranFor >> 16),
+                               static_cast<uint8_t>(ranFor >> 24)};
     writeBytes(handle, result, sizeof result);
     closeHandle(handle);
 }
 
 void idle() { __asm__ volatile("sti\n\thlt"); }
+
+// The dumps (and waits) that follow the last step the program took.
+void finalScreens() {
+    while (step < scriptLength && (script[step] == StepScreen || script[step] == StepWait)) {
+        if (script[step] == StepWait) {
+            step += 2;
+            continue;
+        }
+        const char* name = reinterpret_cast<const char*>(script + step + 1);
+        step = textEnd(step + 1) + 1;
+        dumpScreen(name);
+    }
+}
 
 }  // namespace
 
@@ -366,7 +406,9 @@ void programMain() {
 
     keyfeedPreviousVector = dos::hookVector(KeyboardVector, keyfeedKeyboardVector);
     hooked = true;
+    const uint32_t startTicks = ticks();
     const uint32_t startError = keyfeedExecute(programName, &execBlock);
+    const uint32_t ranFor = ticks() - startTicks;
     dos::restoreVector(KeyboardVector, keyfeedPreviousVector);
     hooked = false;
 
@@ -378,6 +420,7 @@ void programMain() {
         exitCode = dos::lowByte(code.ax);
         kind = dos::highByte(code.ax);
     }
-    writeResult(exitCode, kind, startError);
+    finalScreens();
+    writeResult(exitCode, kind, startError, ranFor);
     quit(0);
 }

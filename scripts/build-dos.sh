@@ -69,7 +69,12 @@ link() {
   end=$(nm "$out/$name.elf" | awk '$3 == "__bss_end" { print $1 }')
   free=$(( 0xFFFC - stack - 0x$end ))
   echo "$name.COM: $image bytes; stack $stack bytes; $free bytes of the segment unused"
+  echo "$name $image $((0x$end)) $stack" >> "$out/sizes.txt"
 }
+
+# One line a program: name, image bytes, end of its data and buffers (offset
+# in the segment), stack bytes.
+: > "$out/sizes.txt"
 
 core_objects=""
 for source in $(core_sources); do

@@ -541,4 +541,7 @@ void deleteFile() {
     }
 }
 
+// COMMAND.COM knows no escape character in a SET line.
+bool setLineNeedsCaretEscapes() { return false; }
+
 }  // namespace console

@@ -19,8 +19,10 @@ import tempfile
 BUILD = os.environ.get("DOS_BUILD") or os.path.join(
     os.path.dirname(os.path.abspath(__file__)), "..", "..", "build-dos")
 PROGRAMS = ("TAPSEL.COM", "ENVASK.COM", "KEYFEED.COM")
-SESSION_TIMEOUT = float(os.environ.get("DOSBOX_TIMEOUT", "90"))
+SESSION_TIMEOUT = int(os.environ.get("DOSBOX_TIMEOUT", "90"))
 CODE_PAGE = "cp437"
+TEXT_MODE = 0x0003                # 80x25 colour text; also clears the screen
+FONT_8X8 = 0x1112                 # after TEXT_MODE: 80x50
 
 # Keys as the BIOS gives them: (character code, scan code).
 KEYS = {
@@ -78,7 +80,10 @@ def ctrl_break():
 
 
 def screen(label):
-    """Writes the screen and the cursor when the program next asks for a key."""
+    """Writes the screen and the cursor when the program next asks for a key,
+    or when it has ended."""
+    if not (label.isalnum() and 1 <= len(label) <= 7):
+        raise ValueError("a screen label is 1 to 7 letters or digits")
     return [("S", label)]
 
 
@@ -92,6 +97,8 @@ class Case:
     before: list = dataclasses.field(default_factory=list)   # batch lines
     after: list = dataclasses.field(default_factory=list)    # batch lines
     redirect: bool = False        # standard output to OUTPUT.TXT
+    video: list = dataclasses.field(default_factory=lambda: [TEXT_MODE])  # int 10h AX values first
+    cursor: tuple = None          # (column, row), 1-based, before the start
     settle_ticks: int = 2         # a wait first, for the type-ahead flush
 
 
@@ -114,6 +121,7 @@ class Outcome:
     past_script: bool = False     # a key was read after the last step
     steps_left: bool = False
     start_error: int = 0
+    ticks: int = None             # how long the program ran, in 55 ms timer ticks
     screens: dict = dataclasses.field(default_factory=dict)
     files: dict = dataclasses.field(default_factory=dict)   # upper-case name -> bytes
     output: bytes = None          # redirected standard output
@@ -129,6 +137,10 @@ def _script(case):
     if len(tail) > 126:
         raise ValueError("a DOS command tail holds at most 126 characters")
     data += b"T" + bytes([len(tail)]) + tail
+    for video in case.video:
+        data += b"V" + video.to_bytes(2, "little")
+    if case.cursor is not None:
+        data += b"C" + bytes([case.cursor[0] - 1, case.cursor[1] - 1])
     if case.environment is not None:
         for name, value in case.environment.items():
             data += b"E" + (name + "=" + value).encode(CODE_PAGE) + b"\0"
@@ -162,7 +174,6 @@ def _batch(cases, first_index):
         folder = _folder(first_index + offset)
         lines.append("cd \\" + folder)
         lines.extend(case.before)
-        lines.append("cls")
         redirect = " > OUTPUT.TXT" if case.redirect else ""
         lines.append("C:\\KEYFEED.COM CASE.KEY RESULT.BIN" + redirect)
         lines.extend(case.after)
@@ -208,10 +219,11 @@ def _collect(case, folder):
             data = handle.read()
         name = entry.upper()
         if name == "RESULT.BIN":
-            if len(data) >= 5:
+            if len(data) >= 9:
                 outcome.exit_code, outcome.kind = data[0], data[1]
                 outcome.past_script, outcome.steps_left = bool(data[2]), bool(data[3])
                 outcome.start_error = data[4]
+                outcome.ticks = int.from_bytes(data[5:9], "little")
         elif name == "OUTPUT.TXT" and case.redirect:
             outcome.output = data
         elif name.endswith(".SCR") and name.startswith("S"):
@@ -238,10 +250,11 @@ def _run_session(cases, first_index, work):
         handle.write(_configuration(drive))
     environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
                        HOME=work)
+    limit = "%d" % SESSION_TIMEOUT
     try:
-        subprocess.run(["dosbox", "-conf", configuration], env=environment, cwd=work,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=SESSION_TIMEOUT, check=False)
+        subprocess.run(["timeout", "-k", "5", limit, "dosbox", "-conf", configuration], env=environment,
+                       cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=SESSION_TIMEOUT + 10, check=False)
     except subprocess.TimeoutExpired:
         pass  # the cases that never finished have no result file
     return {case.name: _collect(case, os.path.join(drive, _folder(first_index + offset)))
