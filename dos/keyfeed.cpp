@@ -12,9 +12,11 @@
 //   'V' low high         int 10h with that AX before the start (a video mode,
 //                        a font), BX 0
 //   'C' column row       the cursor before the start, 0-based
+//   'O'                  standard output closed before the start
 //   'K' low high         one key as the BIOS gives it (AL, AH)
 //   'W' ticks            no key for that many timer ticks (55 ms each)
 //   'B'                  Ctrl+Break: int 1Bh, then the key 0000h
+//   'X'                  Ctrl+C noticed by DOS: int 23h in the program
 //   'S' name NUL         writes the screen and the cursor to a file
 // A read past the last step gets Ctrl+C, so a program that wants more keys
 // than the script has ends instead of hanging. Screen dumps that are left
@@ -23,8 +25,10 @@
 // Screen file: columns, rows, cursor column, cursor row (bytes, the cursor
 // 0-based), then the characters of every row. Result file: exit code,
 // termination type, 1 if a read went past the script, 1 if steps were left
-// over, DOS's error number of a failed start (0 when it started), and the
-// timer ticks the program ran for (32 bits, low byte first).
+// over, DOS's error number of a failed start (0 when it started), the
+// timer ticks the program ran for (32 bits, low byte first), 1 if the
+// program left int 1Bh changed, 1 if it left DOS's Ctrl+Break checking
+// changed (the feeder switches it on for the program).
 #include <cstddef>
 #include <cstdint>
 
@@ -53,6 +57,7 @@ constexpr uint8_t KeyboardVector = 0x16;
 constexpr uint8_t CtrlBreakVector = 0x1B;
 constexpr uint16_t CtrlCKey = 0x2E03;
 constexpr uint32_t KeyAvailable = 0x10000;
+constexpr uint32_t RaiseDosBreak = 0x20000;
 constexpr uint8_t KeyRead = 0x00;
 constexpr uint8_t EnhancedKeyRead = 0x10;
 constexpr uint16_t ColourTextSegment = 0xB800;
@@ -68,9 +73,11 @@ constexpr uint8_t StepTail = 'T';
 constexpr uint8_t StepEnvironment = 'E';
 constexpr uint8_t StepVideo = 'V';
 constexpr uint8_t StepCursor = 'C';
+constexpr uint8_t StepCloseOutput = 'O';
 constexpr uint8_t StepKey = 'K';
 constexpr uint8_t StepWait = 'W';
 constexpr uint8_t StepBreak = 'B';
+constexpr uint8_t StepDosBreak = 'X';
 constexpr uint8_t StepScreen = 'S';
 
 // DOS's program start parameters.
@@ -204,6 +211,9 @@ void readHeader() {
                            false};
             dos::callVideo(call);
             position += 3;
+        } else if (tag == StepCloseOutput) {
+            closeHandle(static_cast<int32_t>(dos::StandardOutput));
+            ++position;
         } else if (tag == StepEnvironment) {
             const size_t end = textEnd(position + 1);
             for (size_t index = position + 1; index <= end && environmentUsed + 2 < EnvironmentCapacity; ++index) {
@@ -284,12 +294,32 @@ void dumpScreen(const char* name) {
     closeHandle(handle);
 }
 
-void writeResult(uint8_t exitCode, uint8_t kind, uint32_t startError, uint32_t ranFor) {
+uint8_t breakState() {
+    Registers call{dos::function(dos::BreakState, 0), 0, 0, 0, 0, 0, false, false};
+    dos::callDos(call);
+    return dos::lowByte(call.dx);
+}
+
+void setBreakState(uint8_t state) {
+    Registers call{dos::function(dos::BreakState, 1), 0, 0, state, 0, 0, false, false};
+    dos::callDos(call);
+}
+
+uint32_t vector(uint8_t number) {
+    return dos::farDword(0, static_cast<uint32_t>(number) * sizeof(uint32_t));
+}
+
+struct Leftovers {
+    bool ctrlBreakVector;
+    bool breakState;
+};
+
+void writeResult(uint8_t exitCode, uint8_t kind, uint32_t startError, uint32_t ranFor, Leftovers left) {
     const int32_t handle = createFile(resultName);
     if (handle < 0) {
         return;
     }
-    const uint8_t result[9] = {exitCode,
+    const uint8_t result[11] = {exitCode,
                                kind,
                                static_cast<uint8_t>(pastScript ? 1 : 0),
                                static_cast<uint8_t>(step < scriptLength ? 1 : 0),
@@ -297,7 +327,9 @@ void writeResult(uint8_t exitCode, uint8_t kind, uint32_t startError, uint32_t r
                                dos::lowByte(ranFor),
                                dos::highByte(ranFor),
                                static_cast<uint8_t>(ranFor >> 16),
-                               static_cast<uint8_t>(ranFor >> 24)};
+                               static_cast<uint8_t>(ranFor >> 24),
+                               static_cast<uint8_t>(left.ctrlBreakVector ? 1 : 0),
+                               static_cast<uint8_t>(left.breakState ? 1 : 0)};
     writeBytes(handle, result, sizeof result);
     closeHandle(handle);
 }
@@ -359,6 +391,10 @@ extern "C" uint32_t serveKeyboard(uint32_t function) {
             }
             return KeyAvailable;
         }
+        if (tag == StepDosBreak) {
+            ++step;
+            return RaiseDosBreak;
+        }
         if (tag == StepScreen) {
             // DOS may test for keys while it is busy; files wait until it
             // is not.
@@ -406,9 +442,14 @@ void programMain() {
 
     keyfeedPreviousVector = dos::hookVector(KeyboardVector, keyfeedKeyboardVector);
     hooked = true;
+    const uint8_t originalBreakState = breakState();
+    setBreakState(1);
+    const uint32_t ctrlBreakVector = vector(CtrlBreakVector);
     const uint32_t startTicks = ticks();
     const uint32_t startError = keyfeedExecute(programName, &execBlock);
     const uint32_t ranFor = ticks() - startTicks;
+    const Leftovers left{vector(CtrlBreakVector) != ctrlBreakVector, breakState() != 1};
+    setBreakState(originalBreakState);
     dos::restoreVector(KeyboardVector, keyfeedPreviousVector);
     hooked = false;
 
@@ -421,6 +462,6 @@ void programMain() {
         kind = dos::highByte(code.ax);
     }
     finalScreens();
-    writeResult(exitCode, kind, startError, ranFor);
+    writeResult(exitCode, kind, startError, ranFor, left);
     quit(0);
 }

@@ -33,9 +33,12 @@ serve:
         cld
         movzbl  %ah, %eax
         pushl   %eax
-        calll   serveKeyboard           // key in AX, bit 16: a key is there
+        calll   serveKeyboard           // key in AX, bit 16: a key is there,
+                                        // bit 17: DOS noticed Ctrl+C
         movw    %cs:callerSs, %ss
         movl    %cs:callerEsp, %esp
+        testl   $0x20000, %eax
+        jnz     breakNoticed
         // The saved registers lie at SP: EDI ESI EBP ESP EBX EDX ECX EAX,
         // then ES, DS and the IP, CS and flags of the interrupt.
         movw    %sp, %bp
@@ -50,6 +53,15 @@ answered:
         popal
         popw    %es
         popw    %ds
+        iret
+
+// As DOS does when it notices Ctrl+C: int 23h with the program's own
+// registers and stack. The program's handler is not expected to return.
+breakNoticed:
+        popal
+        popw    %es
+        popw    %ds
+        int     $0x23
         iret
 
 // uint32_t keyfeedExecute(const char* path, const void* parameterBlock):

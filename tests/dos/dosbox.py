@@ -79,6 +79,11 @@ def ctrl_break():
     return [("B",)]
 
 
+def dos_break():
+    """Ctrl+C as DOS notices it during one of its services: int 23h."""
+    return [("X",)]
+
+
 def screen(label):
     """Writes the screen and the cursor when the program next asks for a key,
     or when it has ended."""
@@ -99,6 +104,7 @@ class Case:
     redirect: bool = False        # standard output to OUTPUT.TXT
     video: list = dataclasses.field(default_factory=lambda: [TEXT_MODE])  # int 10h AX values first
     cursor: tuple = None          # (column, row), 1-based, before the start
+    close_output: bool = False    # standard output closed before the start
     settle_ticks: int = 2         # a wait first, for the type-ahead flush
 
 
@@ -122,6 +128,8 @@ class Outcome:
     steps_left: bool = False
     start_error: int = 0
     ticks: int = None             # how long the program ran, in 55 ms timer ticks
+    left_vector: bool = False     # int 1Bh was not put back
+    left_break_state: bool = False  # DOS's Ctrl+Break checking was not put back
     screens: dict = dataclasses.field(default_factory=dict)
     files: dict = dataclasses.field(default_factory=dict)   # upper-case name -> bytes
     output: bytes = None          # redirected standard output
@@ -141,6 +149,8 @@ def _script(case):
         data += b"V" + video.to_bytes(2, "little")
     if case.cursor is not None:
         data += b"C" + bytes([case.cursor[0] - 1, case.cursor[1] - 1])
+    if case.close_output:
+        data += b"O"
     if case.environment is not None:
         for name, value in case.environment.items():
             data += b"E" + (name + "=" + value).encode(CODE_PAGE) + b"\0"
@@ -151,8 +161,8 @@ def _script(case):
             data += b"K" + bytes([step[1], step[2]])
         elif tag == "W":
             data += b"W" + bytes([step[1]])
-        elif tag == "B":
-            data += b"B"
+        elif tag in ("B", "X"):
+            data += tag.encode("ascii")
         elif tag == "S":
             data += b"S" + _screen_file(step[1]).encode("ascii") + b"\0"
         else:
@@ -219,11 +229,12 @@ def _collect(case, folder):
             data = handle.read()
         name = entry.upper()
         if name == "RESULT.BIN":
-            if len(data) >= 9:
+            if len(data) >= 11:
                 outcome.exit_code, outcome.kind = data[0], data[1]
                 outcome.past_script, outcome.steps_left = bool(data[2]), bool(data[3])
                 outcome.start_error = data[4]
                 outcome.ticks = int.from_bytes(data[5:9], "little")
+                outcome.left_vector, outcome.left_break_state = bool(data[9]), bool(data[10])
         elif name == "OUTPUT.TXT" and case.redirect:
             outcome.output = data
         elif name.endswith(".SCR") and name.startswith("S"):

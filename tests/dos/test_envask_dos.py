@@ -6,7 +6,7 @@ and the SET file run by the command interpreter."""
 import unittest
 
 import dosbox
-from dosbox import FONT_8X8, TEXT_MODE, Case, ctrl_break, keys, screen
+from dosbox import FONT_8X8, TEXT_MODE, Case, ctrl_break, dos_break, keys, screen
 
 OUT = " -v FOO -f OUT.BAT"
 LONG = "".join(chr(ord("a") + index % 26) for index in range(85))
@@ -97,6 +97,9 @@ EDIT_CASES = [
     ("inherited", Case("", "ENVASK", OUT, screen("start") + keys("Enter"), before=["set FOO=from shell"],
                        after=["set FOO="]),
      {"START": ((11, 1), {1: "from shell"})}, 0, b"SET FOO=from shell\r\n"),
+    # Ctrl+C noticed by DOS itself: no "^C", no file, exit code 255.
+    ("dos_break", Case("", "ENVASK", OUT, keys("ab") + dos_break() + screen("end"), environment={"FOO": "x"}),
+     {"END": ((4, 1), {1: "xab"})}, 255, None),
     # A file of that name is emptied at the start and gone after Ctrl+C.
     ("old_file_removed", Case("", "ENVASK", OUT, keys("CtrlC"), environment={}, before=["echo old> OUT.BAT"]),
      {}, 1, None),
@@ -127,6 +130,7 @@ def _all_cases():
     cases.append(ROUND_TRIP)
     cases += [Case(name, "ENVASK", tail, redirect=True) for name, tail, _, _ in COMMAND_LINE_CASES]
     cases.append(Case("help", "ENVASK", " /?", redirect=True))
+    cases.append(Case("no_output", "ENVASK", OUT, screen("end"), close_output=True))
     return cases
 
 
@@ -139,6 +143,8 @@ class EnvaskInDosBox(unittest.TestCase):
         outcome = outcomes[name]
         self.assertIsNotNone(outcome.exit_code, name + ": no result (the program hung or DOSBox timed out)")
         self.assertEqual(outcome.start_error, 0, name + ": the program did not start")
+        self.assertFalse(outcome.left_vector, name + ": int 1Bh left pointing into the ended program")
+        self.assertFalse(outcome.left_break_state, name + ": Ctrl+Break checking left changed")
         return outcome
 
     def test_editing_screen_cursor_and_set_file(self):
@@ -175,6 +181,12 @@ class EnvaskInDosBox(unittest.TestCase):
                 self.assertEqual(outcome.exit_code, exit_code)
                 self.assertEqual(outcome.output, output)
                 self.assertEqual(outcome.files, {})
+
+    def test_closed_standard_output_is_a_runtime_error(self):
+        outcome = self.finished("no_output")
+        self.assertEqual(outcome.exit_code, 6)
+        self.assertEqual(outcome.screens["END"].row(1), "Runtime error 006")
+        self.assertEqual(outcome.files, {})
 
     def test_help(self):
         outcome = self.finished("help")

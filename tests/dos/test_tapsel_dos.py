@@ -5,7 +5,7 @@ the raw command tail."""
 import unittest
 
 import dosbox
-from dosbox import Case, ctrl_break, keys, screen, wait
+from dosbox import Case, ctrl_break, dos_break, keys, screen, wait
 
 # name, command tail, steps, exit code, row 1 of the screen afterwards
 KEY_CASES = [
@@ -61,6 +61,8 @@ CASES = (
         Case("help", "TAPSEL", " /?", redirect=True),
         Case("bad_default", "TAPSEL", " -d X", redirect=True),
         Case("bad_timeout", "TAPSEL", " -t N", redirect=True),
+        Case("dos_break", "TAPSEL", " -p Go", dos_break(), redirect=True),
+        Case("no_output", "TAPSEL", "", screen("end"), close_output=True),
     ]
 )
 
@@ -76,6 +78,8 @@ class TapselInDosBox(unittest.TestCase):
         outcome = outcomes[name]
         self.assertIsNotNone(outcome.exit_code, name + ": no result (the program hung or DOSBox timed out)")
         self.assertEqual(outcome.start_error, 0, name + ": the program did not start")
+        self.assertFalse(outcome.left_vector, name + ": int 1Bh left pointing into the ended program")
+        self.assertFalse(outcome.left_break_state, name + ": Ctrl+Break checking left changed")
         return outcome
 
     def test_keys_exit_codes_and_echo(self):
@@ -115,6 +119,17 @@ class TapselInDosBox(unittest.TestCase):
         self.assertEqual(outcome.exit_code, 1)
         self.assertEqual(outcome.output, b"Go [Y,N] Y\r\n")
         self.assertEqual(outcome.screens["END"].row(1), "")
+
+    def test_ctrl_c_noticed_by_dos_ends_silently(self):
+        outcome = self.finished("dos_break")
+        self.assertEqual(outcome.exit_code, 255)
+        self.assertEqual(outcome.output, b"Go [Y,N] ")
+
+    def test_closed_standard_output_is_a_runtime_error(self):
+        outcome = self.finished("no_output")
+        # DOS's "invalid handle"; the report goes to standard error.
+        self.assertEqual(outcome.exit_code, 6)
+        self.assertEqual(outcome.screens["END"].row(1), "Runtime error 006")
 
     def test_help_and_rejected_command_lines(self):
         help_screen = self.finished("help")
