@@ -64,7 +64,7 @@ constexpr uint16_t ColourTextSegment = 0xB800;
 constexpr uint16_t MonochromeTextSegment = 0xB000;
 constexpr uint8_t MonochromeTextMode = 7;
 constexpr int32_t DefaultRows = 25;
-constexpr uint32_t WriteMode = 0;   // attributes of a created file: none
+constexpr uint32_t NoAttributes = 0;  // a plain file, neither hidden nor read-only
 constexpr uint8_t ReadAccess = 0;
 constexpr uint8_t BreakExitCode = 255;
 
@@ -124,7 +124,7 @@ uint8_t rowBuffer[256];
 }
 
 int32_t createFile(const char* name) {
-    Registers call{dos::function(dos::CreateFile), 0, WriteMode, dos::offsetOf(name), 0, 0, false, false};
+    Registers call{dos::function(dos::CreateFile), 0, NoAttributes, dos::offsetOf(name), 0, 0, false, false};
     dos::callDos(call);
     return call.carry ? -1 : static_cast<int32_t>(dos::word(call.ax));
 }
