@@ -1,161 +1,26 @@
-#!/usr/bin/env python3
 """envask as a script's user meets it: run in a real terminal (tmux), checked
 by its screen, its exit code, its output file's bytes and permissions, and
 through the shell function that POSIX scripts source."""
 
-import json
 import os
 import shutil
 import signal
 import stat
-import subprocess
 import sys
-import tempfile
 import textwrap
 import time
 import unittest
 
-BIN = os.environ.get("UTILS_BIN", "")
-ENVASK = os.path.join(BIN, "envask")
-FUNCTION_FILE = os.path.join(BIN, "envask.sh")
-TIMEOUT = 10.0
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
 
-# Runs one program in the pane: sets the environment from raw byte files,
-# records the terminal mode before and after, the child's pid and how it
-# ended, then keeps the pane open. It ignores SIGHUP itself, so that it can
-# report on a child that a hung-up terminal ended.
-LAUNCHER = textwrap.dedent("""\
-    import json, os, signal, subprocess, sys
-    job = json.load(open(sys.argv[1]))
-    folder = job["folder"]
-    env = dict(os.environb)
-    for name, path in job["env"].items():
-        with open(path, "rb") as source:
-            env[name.encode()] = source.read()
-    os.umask(0o022)
-    signal.signal(signal.SIGHUP, signal.SIG_IGN)
-    def stty():
-        try:
-            return subprocess.run(["stty", "-a"], capture_output=True, timeout=5).stdout.decode()
-        except Exception as error:
-            return "stty failed: %s" % error
-    before = stty()
-    out = open(job["stdout"], "wb") if job["stdout"] else None
-    child = subprocess.Popen(job["argv"], env=env, cwd=folder, stdout=out,
-                             preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_DFL))
-    with open(os.path.join(folder, ".pid.tmp"), "w") as pid:
-        pid.write(str(child.pid))
-    os.rename(os.path.join(folder, ".pid.tmp"), os.path.join(folder, ".pid"))
-    status = child.wait()
-    if out:
-        out.close()
-    result = {"status": status, "before": before, "after": stty()}
-    with open(os.path.join(folder, ".result.tmp"), "w") as target:
-        json.dump(result, target)
-    os.rename(os.path.join(folder, ".result.tmp"), os.path.join(folder, ".result"))
-    # Keeps the screen for the test to read until the session is closed.
-    signal.alarm(120)
-    try:
-        while os.read(0, 1024):
-            pass
-    except OSError:
-        pass
-""")
+FUNCTION_FILE = str(harness.bin_dir() / "envask.sh")
 
 
-def wait_for(condition, what):
-    deadline = time.monotonic() + TIMEOUT
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.02)
-    raise AssertionError("timed out waiting for " + what)
-
-
-class Terminal:
-    """A private tmux server; every run gets a session of its own."""
-
-    servers = 0
-
-    def __init__(self):
-        Terminal.servers += 1
-        self.socket = "envask-e2e-%d-%d" % (os.getpid(), Terminal.servers)
-        self.runs = 0
-        self.tmux("-f", "/dev/null", "new-session", "-d", "-s", "keep", "-x", "80", "-y", "25")
-
-    def tmux(self, *arguments):
-        return subprocess.run(["tmux", "-L", self.socket] + list(arguments), check=True,
-                              capture_output=True).stdout.decode(errors="replace")
-
-    def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
-
-
-class Run:
-    """One program run in its own terminal session and folder."""
-
-    def __init__(self, terminal, folder, argv, env=None, stdout=False):
-        self.terminal = terminal
-        self.folder = folder
-        terminal.runs += 1
-        self.session = "run%d" % terminal.runs
-        variables = {}
-        for number, (name, value) in enumerate((env or {}).items()):
-            path = os.path.join(folder, ".env%d" % number)
-            with open(path, "wb") as target:
-                target.write(value if isinstance(value, bytes) else value.encode())
-            variables[name] = path
-        self.stdout_path = os.path.join(folder, ".stdout") if stdout else None
-        job = {"folder": folder, "argv": argv, "env": variables, "stdout": self.stdout_path}
-        job_path = os.path.join(folder, ".job")
-        with open(job_path, "w") as target:
-            json.dump(job, target)
-        launcher = os.path.join(folder, ".launcher.py")
-        with open(launcher, "w") as target:
-            target.write(LAUNCHER)
-        terminal.tmux("new-session", "-d", "-s", self.session, "-x", "80", "-y", "25",
-                      "%s %s %s" % (sys.executable, launcher, job_path))
-        self.pid = int(wait_for(lambda: self.read(".pid"), "the program to start"))
-
-    def read(self, name):
-        path = os.path.join(self.folder, name)
-        if not os.path.exists(path):
-            return None
-        with open(path) as source:
-            return source.read()
-
-    def screen(self):
-        return self.terminal.tmux("capture-pane", "-p", "-t", self.session)
-
-    def wait_screen(self, text):
-        """Waits until the screen shows `text`, then a moment more, so that
-        the program is past discarding keys typed ahead."""
-        text = text.rstrip()  # the captured screen has no trailing blanks
-        wait_for(lambda: text in self.screen(), "%r on the screen:\n%s" % (text, self.screen()))
-        time.sleep(0.15)
-
-    def type(self, text):
-        self.terminal.tmux("send-keys", "-t", self.session, "-l", text)
-
-    def press(self, *keys):
-        self.terminal.tmux("send-keys", "-t", self.session, *keys)
-
-    def result(self):
-        return json.loads(wait_for(lambda: self.read(".result"), "the program to end"))
-
-    def exit_code(self):
-        status = self.result()["status"]
-        return status
-
-    def output(self):
-        self.result()
-        with open(self.stdout_path, "rb") as source:
-            return source.read()
-
-    def close(self):
-        subprocess.run(["tmux", "-L", self.terminal.socket, "kill-session", "-t", self.session],
-                       capture_output=True)
+def environment_text(value):
+    """An environment value for the harness: bytes that are no UTF-8 come
+    through as the bytes they were."""
+    return value.decode("utf-8", "surrogateescape") if isinstance(value, bytes) else value
 
 
 NO_NAME = b"Environment variable name not specified\r\nUse -h for help\r\n"
@@ -191,49 +56,60 @@ HELP = (
 PROMPT = "Say> "
 
 
-@unittest.skipUnless(BIN and os.access(ENVASK, os.X_OK) and shutil.which("tmux"),
-                     "needs UTILS_BIN with the built envask, and tmux")
-class EnvaskTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.terminal = Terminal()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.terminal.close()
-
+class EnvaskTest(harness.TerminalTestCase):
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="envask-e2e-")
-        self.addCleanup(shutil.rmtree, self.folder, True)
-
-    def run_envask(self, arguments, env=None, stdout=False):
-        run = Run(self.terminal, self.folder, [ENVASK] + arguments, env, stdout)
-        self.addCleanup(run.close)
-        return run
+        self.folder = self.temporary_dir()
+        # The answer files of the runs go here; the umask makes the modes known.
+        self.old_umask = os.umask(0o022)
+        self.addCleanup(os.umask, self.old_umask)
 
     def path(self, name):
-        return os.path.join(self.folder, name)
+        return str(self.folder / name)
 
     def visible_files(self):
-        return sorted(name for name in os.listdir(self.folder) if not name.startswith("."))
+        return sorted(os.listdir(self.folder))
 
     def file_bytes(self, name):
         with open(self.path(name), "rb") as source:
             return source.read()
 
-    def edit(self, arguments, keys, env=None, ready=PROMPT):
-        """Runs envask on OUT.BAT after the prompt, waits for `ready` on the
-        screen, sends the keys (text, or tmux key names in a tuple) and
-        returns the exit code and the run."""
-        run = self.run_envask(["-p", PROMPT, "-f", "OUT.BAT"] + arguments, env)
-        run.wait_screen(ready)
+    def remove(self, *names):
+        for name in names:
+            os.remove(self.path(name))
+
+    def run_envask(self, arguments, env=None, stdout=None, rows=25):
+        term = self.terminal(80, rows)
+        variables = {name: environment_text(value) for name, value in (env or {}).items()}
+        term.start("envask", *arguments, env=variables, stdout=stdout, cwd=self.folder)
+        return term
+
+    def run_output(self, arguments):
+        """Runs envask with standard output in a file; returns the exit code
+        and the bytes written."""
+        output = self.temporary_dir() / "stdout"
+        term = self.run_envask(arguments, stdout=output)
+        code = term.wait_exit()
+        return code, output.read_bytes()
+
+    def send(self, term, keys):
+        """Sends text, or tmux key names given in a tuple."""
         for key in keys:
             if isinstance(key, tuple):
-                run.press(*key)
+                term.send_keys(*key)
             else:
-                run.type(key)
-            time.sleep(0.05)
-        return run.exit_code(), run
+                term.send_text(key)
+
+    def wait_editing(self, term, ready=PROMPT):
+        term.wait_for_text(ready.rstrip())
+        term.wait_key_wait()
+
+    def edit(self, arguments, keys, env=None, ready=PROMPT):
+        """Runs envask on OUT.BAT after the prompt, sends the keys once it
+        waits for them and returns the exit code and the terminal."""
+        term = self.run_envask(["-p", PROMPT, "-f", "OUT.BAT"] + arguments, env)
+        self.wait_editing(term, ready)
+        self.send(term, keys)
+        return term.wait_exit(), term
 
 
 class CommandLine(EnvaskTest):
@@ -251,38 +127,27 @@ class CommandLine(EnvaskTest):
         ]
         for arguments, message in cases:
             with self.subTest(arguments=arguments):
-                run = self.run_envask(arguments, stdout=True)
-                self.assertEqual(run.exit_code(), 3)
-                self.assertEqual(run.output(), message)
+                self.assertEqual(self.run_output(arguments), (3, message))
                 self.assertEqual(self.visible_files(), [])
-                os.remove(run.stdout_path)
-                for name in (".pid", ".result"):
-                    os.remove(self.path(name))
 
     def test_message_on_the_screen(self):
-        run = self.run_envask(["-v", "path"])
-        self.assertEqual(run.exit_code(), 3)
-        lines = run.screen().splitlines()
-        self.assertEqual(lines[:2], ["Output file name not specified", "Use -h for help"])
+        term = self.run_envask(["-v", "path"])
+        self.assertEqual(term.wait_exit(), 3)
+        self.assertEqual(term.screen_lines()[:3], ["Output file name not specified", "Use -h for help", ""])
+        self.assertSttyUnchanged(term.stty_before(), term.stty_after())
 
     def test_help_screen(self):
         for arguments in (["-h"], ["/?"], ["/H"], ["-l", "x", "-h"], ["-v", "a", "-f", "OUT.BAT", "-h"]):
             with self.subTest(arguments=arguments):
-                run = self.run_envask(arguments, stdout=True)
-                self.assertEqual(run.exit_code(), 0)
-                self.assertEqual(run.output(), HELP)
+                self.assertEqual(self.run_output(arguments), (0, HELP))
                 self.assertEqual(self.visible_files(), [])
-                os.remove(run.stdout_path)
-                for name in (".pid", ".result"):
-                    os.remove(self.path(name))
 
-    def test_help_fits_the_screen(self):
-        run = self.run_envask(["-h"])
-        self.assertEqual(run.exit_code(), 0)
-        screen = run.screen().splitlines()
-        self.assertEqual(screen[0], "Envask * Version 7 * Copyright (c) the Envask developers")
-        self.assertEqual(screen[7], "  -l length    limits the length of the input string (range=1 to 2040)")
-        self.assertEqual(screen[22], "  3  Error on the command line")
+    def test_help_on_the_screen(self):
+        term = self.run_envask(["-h"])
+        self.assertEqual(term.wait_exit(), 0)
+        lines = term.screen_lines()
+        self.assertEqual(lines[:23], HELP.decode().split("\r\n")[:23])
+        self.assertEqual(lines[23], "")
 
 
 class Answers(EnvaskTest):
@@ -304,24 +169,23 @@ class Answers(EnvaskTest):
         ]
         for arguments, env, keys, expected in cases:
             with self.subTest(arguments=arguments, env=env):
-                code, run = self.edit(arguments, keys, env)
-                self.assertEqual(code, 0, run.screen())
+                code, term = self.edit(arguments, keys, env)
+                self.assertEqual(code, 0, term.dump())
                 self.assertEqual(self.file_bytes("OUT.BAT"), expected)
-                for name in ("OUT.BAT", ".pid", ".result"):
-                    os.remove(self.path(name))
+                self.remove("OUT.BAT")
 
     def test_every_byte_of_the_current_value(self):
         value = bytes(range(1, 256))
-        code, run = self.edit(["-v", "x"], [("Enter",)], {"X": value})
-        self.assertEqual(code, 0, run.screen())
+        code, term = self.edit(["-v", "x"], [("Enter",)], {"X": value})
+        self.assertEqual(code, 0, term.dump())
         kept = bytes(b for b in value if b >= 32 and b not in b"<>|")
         self.assertEqual(self.file_bytes("OUT.BAT"), b"SET X=" + kept.replace(b"%", b"%%") + b"\r\n")
 
     def test_very_long_current_value(self):
         # as long as one environment entry may be on Linux
         value = b"ab%" * 40_000
-        code, run = self.edit(["-v", "x"], [("Enter",)], {"X": value}, ready="ab%ab%ab%")
-        self.assertEqual(code, 0)
+        code, term = self.edit(["-v", "x"], [("Enter",)], {"X": value}, ready="ab%ab%ab%")
+        self.assertEqual(code, 0, term.dump())
         # The line takes the first 2040 characters, which hold 680 percent
         # signs; the SET line loses as many characters at the end.
         kept = (b"ab%" * 680)[:2040 - 680]
@@ -338,59 +202,53 @@ class Answers(EnvaskTest):
             for existing in (False, True):
                 with self.subTest(label, existing=existing):
                     if existing:
-                        with open(self.path("OUT.BAT"), "wb") as target:
-                            target.write(b"SET OLD=1\r\n")
-                    code, run = self.edit(["-v", "x"], keys, env)
-                    self.assertEqual(code, expected, run.screen())
+                        (self.folder / "OUT.BAT").write_bytes(b"SET OLD=1\r\n")
+                    code, term = self.edit(["-v", "x"], keys, env)
+                    self.assertEqual(code, expected, term.dump())
                     self.assertEqual(self.visible_files(), [])
-                    for name in (".pid", ".result"):
-                        os.remove(self.path(name))
 
     def test_existing_file_is_emptied_while_the_user_edits(self):
-        with open(self.path("OUT.BAT"), "wb") as target:
-            target.write(b"SET OLD=1\r\n")
-        run = self.run_envask(["-p", PROMPT, "-v", "x", "-f", "OUT.BAT"])
-        run.wait_screen(PROMPT)
+        (self.folder / "OUT.BAT").write_bytes(b"SET OLD=1\r\n")
+        term = self.run_envask(["-p", PROMPT, "-v", "x", "-f", "OUT.BAT"])
+        self.wait_editing(term)
         self.assertEqual(self.file_bytes("OUT.BAT"), b"")
-        run.type("new")
-        run.press("Enter")
-        self.assertEqual(run.exit_code(), 0)
+        term.send_text("new")
+        term.send_keys("Enter")
+        self.assertEqual(term.wait_exit(), 0)
         self.assertEqual(self.file_bytes("OUT.BAT"), b"SET X=new\r\n")
 
     def test_permissions(self):
         cases = [
             # options, mode of a file there before (None: none), mode after
             (["-m"], None, 0o600),
-            ([], None, 0o644),       # the launcher's umask is 022
+            ([], None, 0o644),       # as the umask of 022 leaves it
             (["-m"], 0o644, 0o644),
             ([], 0o640, 0o640),
         ]
         for options, before, after in cases:
             with self.subTest(options=options, before=before):
                 if before is not None:
-                    with open(self.path("OUT.BAT"), "wb") as target:
-                        target.write(b"old")
+                    (self.folder / "OUT.BAT").write_bytes(b"old")
                     os.chmod(self.path("OUT.BAT"), before)
-                run = self.run_envask(["-p", PROMPT, "-v", "x", "-f", "OUT.BAT"] + options)
-                run.wait_screen(PROMPT)
+                term = self.run_envask(["-p", PROMPT, "-v", "x", "-f", "OUT.BAT"] + options)
+                self.wait_editing(term)
                 self.assertEqual(stat.S_IMODE(os.stat(self.path("OUT.BAT")).st_mode), after)
-                run.type("secret")
-                run.press("Enter")
-                self.assertEqual(run.exit_code(), 0)
+                term.send_text("secret")
+                term.send_keys("Enter")
+                self.assertEqual(term.wait_exit(), 0)
                 self.assertEqual(stat.S_IMODE(os.stat(self.path("OUT.BAT")).st_mode), after)
                 self.assertEqual(self.file_bytes("OUT.BAT"), b"SET X=secret\r\n")
-                for name in ("OUT.BAT", ".pid", ".result"):
-                    os.remove(self.path(name))
+                self.remove("OUT.BAT")
 
     def test_masked_input_shows_asterisks(self):
-        run = self.run_envask(["-p", PROMPT, "-v", "x", "-f", "OUT.BAT", "-m"], {"X": "visible"})
-        run.wait_screen(PROMPT)
-        run.type("s3cret")
-        wait_for(lambda: PROMPT + "******" in run.screen(), "the asterisks")
-        self.assertNotIn("visible", run.screen())
-        self.assertNotIn("s3cret", run.screen())
-        run.press("Enter")
-        self.assertEqual(run.exit_code(), 0)
+        term = self.run_envask(["-p", PROMPT, "-v", "x", "-f", "OUT.BAT", "-m"], {"X": "visible"})
+        self.wait_editing(term)
+        term.send_text("s3cret")
+        term.wait_for_text(PROMPT + "******")
+        self.assertNotIn("visible", term.screen())
+        self.assertNotIn("s3cret", term.screen())
+        term.send_keys("Enter")
+        self.assertEqual(term.wait_exit(), 0)
 
 
 class Signals(EnvaskTest):
@@ -399,27 +257,26 @@ class Signals(EnvaskTest):
             for existing in (False, True):
                 with self.subTest(signal=number.name, existing=existing):
                     if existing:
-                        with open(self.path("OUT.BAT"), "wb") as target:
-                            target.write(b"SET OLD=1\r\n")
-                    run = self.run_envask(["-p", PROMPT, "-v", "x", "-f", "OUT.BAT"], {"X": "old"})
-                    run.wait_screen(PROMPT + "old")
-                    run.type("er")
-                    time.sleep(0.1)
-                    os.kill(run.pid, number)
-                    result = run.result()
-                    self.assertEqual(result["status"], -number)
-                    self.assertEqual(result["after"], result["before"])
+                        (self.folder / "OUT.BAT").write_bytes(b"SET OLD=1\r\n")
+                    term = self.run_envask(["-p", PROMPT, "-v", "x", "-f", "OUT.BAT"], {"X": "old"})
+                    self.wait_editing(term, PROMPT + "old")
+                    term.send_text("er")
+                    term.wait_for_text(PROMPT + "older")
+                    term.signal(number)
+                    self.assertEqual(term.wait_exit(), -number)
+                    self.assertSttyUnchanged(term.stty_before(), term.stty_after())
                     self.assertEqual(self.visible_files(), [])
-                    for name in (".pid", ".result"):
-                        os.remove(self.path(name))
 
     def test_terminal_hangs_up_while_editing(self):
-        run = self.run_envask(["-p", PROMPT, "-v", "x", "-f", "OUT.BAT"])
-        run.wait_screen(PROMPT)
+        term = self.run_envask(["-p", PROMPT, "-v", "x", "-f", "OUT.BAT"])
+        self.wait_editing(term)
         self.assertEqual(self.visible_files(), ["OUT.BAT"])
-        run.close()
-        result = run.result()
-        self.assertEqual(result["status"], -signal.SIGHUP)
+        pid = term.pid()
+        term.kill_pane()
+        deadline = time.monotonic() + harness.DEFAULT_TIMEOUT
+        while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
+            time.sleep(harness.POLL_INTERVAL)
+        self.assertFalse(os.path.exists(f"/proc/{pid}"), "envask still runs")
         self.assertEqual(self.visible_files(), [])
 
 
@@ -447,37 +304,30 @@ class ShellFunction(EnvaskTest):
 
     def run_script(self, shell, start, options="", beside=False, keys=(("Enter",),), ready=PROMPT):
         """Runs the script in `shell`: `answer` starts as `start`, envask_read
-        edits it, the script writes what it received to answer.out."""
-        script = self.path(".script.sh")
-        with open(script, "w") as target:
-            target.write(SCRIPT)
-        shutil.rmtree(self.path(".tmp"), True)
-        os.mkdir(self.path(".tmp"))
-        env = {"FUNCTION_FILE": FUNCTION_FILE, "START_VALUE": start, "OPTIONS": options,
-               "TMPDIR": self.path(".tmp")}
+        edits it, the script writes what it received to answer.out. Returns
+        the exit code and the answer."""
+        script = self.folder / ".script.sh"
+        script.write_text(SCRIPT)
+        answer_files = self.temporary_dir()
+        env = {"FUNCTION_FILE": FUNCTION_FILE, "START_VALUE": environment_text(start), "OPTIONS": options,
+               "TMPDIR": str(answer_files)}
         # bash tells the function file where it lies; dash finds envask on PATH
-        env["PATH"] = os.environ["PATH"] if beside else BIN + os.pathsep + os.environ["PATH"]
-        run = Run(self.terminal, self.folder, [shell, script], env)
-        self.addCleanup(run.close)
-        run.wait_screen(ready)
-        for key in keys:
-            if isinstance(key, tuple):
-                run.press(*key)
-            else:
-                run.type(key)
-            time.sleep(0.05)
-        code = run.exit_code()
-        with open(self.path("answer.out"), "rb") as source:
-            answer = source.read()
-        self.assertEqual(os.listdir(self.path(".tmp")), [], "the answer file is removed")
-        for name in (".pid", ".result", "answer.out"):
-            os.remove(self.path(name))
-        os.rmdir(self.path(".tmp"))
+        env["PATH"] = os.environ["PATH"] if beside else str(harness.bin_dir()) + os.pathsep + os.environ["PATH"]
+        term = self.terminal()
+        term.start(shell, str(script), env=env, cwd=self.folder)
+        # The harness watches the shell, not envask, for the key wait; the
+        # screen shows the prompt once envask waits, and a pause covers the rest.
+        term.wait_for_text(ready.rstrip())
+        time.sleep(harness.SETTLE_TIME)
+        self.send(term, keys)
+        code = term.wait_exit()
+        answer = self.file_bytes("answer.out")
+        self.assertEqual(os.listdir(answer_files), [], "the answer file is removed")
+        self.remove("answer.out")
         return code, answer
 
     def check_nothing_ran(self):
-        self.assertFalse(os.path.exists(self.path("pwned1")))
-        self.assertFalse(os.path.exists(self.path("pwned2")))
+        self.assertEqual(sorted(os.listdir(self.folder)), [".script.sh"])
 
     def test_hostile_current_values_come_back_unchanged(self):
         for shell in self.shells:
@@ -510,12 +360,12 @@ class ShellFunction(EnvaskTest):
 
     def test_codes_other_than_0_leave_the_variable(self):
         for shell in self.shells:
-            cases = [("Ctrl+C", "old", [("C-c",)], 1), ("empty line", "old", [("Escape",), ("Enter",)], 2)]
-            for label, start, keys, expected in cases:
+            cases = [("Ctrl+C", [("C-c",)], 1), ("empty line", [("Escape",), ("Enter",)], 2)]
+            for label, keys, expected in cases:
                 with self.subTest(shell=shell, case=label):
-                    code, answer = self.run_script(shell, start, keys=keys)
+                    code, answer = self.run_script(shell, "old", keys=keys)
                     self.assertEqual(code, expected)
-                    self.assertEqual(answer, start.encode())
+                    self.assertEqual(answer, b"old")
 
     def test_options_reach_envask(self):
         for shell in self.shells:
@@ -525,26 +375,24 @@ class ShellFunction(EnvaskTest):
                 self.assertEqual(answer, b"S3CRET")
 
     def test_names_that_are_not_shell_identifiers(self):
-        script = self.path(".names.sh")
-        with open(script, "w") as target:
-            target.write(textwrap.dedent("""\
-                . "$FUNCTION_FILE"
-                for name in '' '1x' 'a-b' 'x;touch pwned1' '$(touch pwned2)' 'a b'; do
-                    envask_read "$name" 2>/dev/null
-                    printf '%s\\n' "$?" >> codes.out
-                done
-            """))
+        script = self.folder / ".script.sh"
+        script.write_text(textwrap.dedent("""\
+            . "$FUNCTION_FILE"
+            for name in '' '1x' 'a-b' 'x;touch pwned1' '$(touch pwned2)' 'a b' _envask_value; do
+                envask_read "$name" 2>/dev/null
+                printf '%s\\n' "$?" >> codes.out
+            done
+        """))
         for shell in self.shells:
             with self.subTest(shell=shell):
-                run = Run(self.terminal, self.folder, [shell, script],
-                          {"FUNCTION_FILE": FUNCTION_FILE, "PATH": BIN + os.pathsep + os.environ["PATH"]})
-                self.addCleanup(run.close)
-                self.assertEqual(run.exit_code(), 0)
-                with open(self.path("codes.out")) as source:
-                    self.assertEqual(source.read().split(), ["3"] * 6)
+                term = self.terminal()
+                term.start(shell, str(script), cwd=self.folder,
+                           env={"FUNCTION_FILE": FUNCTION_FILE,
+                                "PATH": str(harness.bin_dir()) + os.pathsep + os.environ["PATH"]})
+                self.assertEqual(term.wait_exit(), 0)
+                self.assertEqual(self.file_bytes("codes.out").split(), [b"3"] * 7)
+                self.remove("codes.out")
                 self.check_nothing_ran()
-                for name in (".pid", ".result", "codes.out"):
-                    os.remove(self.path(name))
 
 
 if __name__ == "__main__":
