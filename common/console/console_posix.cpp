@@ -89,7 +89,6 @@ bool cursorKnown;     // the one position query has been made
 int32_t cursorX = 1;  // the cursor by the PC rule
 int32_t cursorY = 1;
 bool wrapOwed;        // the terminal still holds the cursor in the last column
-int32_t columnGuess = 1;  // used when the terminal does not answer the query
 
 // ===== The output file ====================================================
 
@@ -338,19 +337,16 @@ void followByte(uint8_t byte) {
     }
 }
 
-// Puts bytes out to standard output, following them on the screen.
+void learnCursor();
+
+// Puts bytes out to standard output, following them on the screen. The
+// cursor is learnt before the first write to the terminal, so that every
+// write is followed, the wrap after the last column included.
 void emit(const char* bytes, size_t count) {
-    if (!stdoutIsTerminal) {
-        bufferBytes(bytes, count);
-        return;
+    if (stdoutIsTerminal && !cursorKnown) {
+        learnCursor();
     }
-    if (!cursorKnown) {
-        // Until the terminal has said where the cursor is, only a guess of
-        // the column is kept, for a terminal that never answers.
-        for (size_t index = 0; index < count; ++index) {
-            const auto byte = static_cast<uint8_t>(bytes[index]);
-            columnGuess = (byte == '\r' || byte == '\n') ? 1 : columnGuess + (isPrintable(byte) ? 1 : 0);
-        }
+    if (!stdoutIsTerminal || !cursorKnown) {
         bufferBytes(bytes, count);
         return;
     }
@@ -413,15 +409,8 @@ void decodeInput(bool inputComplete) {
             }
             key = keydecoder::Decoded{1, 2, {keys::Extended, scan::Unknown}};
         }
-        if (key.keyCount == 1 && key.keyBytes[0] == keys::Extended) {
-            // A NUL from the terminal is Ctrl+2, which the PC keyboard
-            // delivers as an extended key; it must not announce a scan code.
-            pushKeyByte(keys::Extended);
-            pushKeyByte(scan::CtrlTwo);
-        } else {
-            for (int32_t index = 0; index < key.keyCount; ++index) {
-                pushKeyByte(key.keyBytes[index]);
-            }
+        for (int32_t index = 0; index < key.keyCount; ++index) {
+            pushKeyByte(key.keyBytes[index]);
         }
         std::memmove(rawInput, rawInput + key.consumed, static_cast<size_t>(rawCount - key.consumed));
         rawCount -= key.consumed;
@@ -495,18 +484,19 @@ long millisecondsNow() {
     return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
 }
 
-// The one cursor query of the run, with a time limit. Without an answer the
-// cursor is taken to stand on the bottom row, after what this program wrote
-// on the current line.
+// The one cursor query of the run, with a time limit, made once the
+// terminal is in raw mode. Without an answer the cursor is taken to stand at
+// the start of the bottom row; the console moves rows relatively, so a wrong
+// guess of the row still leaves the moves right.
 void learnCursor() {
-    if (cursorKnown) {
+    if (cursorKnown || !rawActive) {
         return;
     }
     cursorKnown = true;
-    cursorX = clamp(columnGuess, 1, columns);
+    cursorX = 1;
     cursorY = rows;
-    if (!rawActive || !stdoutIsTerminal) {
-        return;
+    if (!stdoutIsTerminal) {
+        return;  // the screen never shows what is written, so nothing moves
     }
     flushOutput();
     static const char query[] = "\x1b[6n";
