@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test: the unit and end-to-end tests in a
 # normal build and under AddressSanitizer+UndefinedBehaviorSanitizer, the
-# freestanding check of the core, and the fuzz targets for a bounded time.
+# freestanding check of the core, the DOS build in DOSBox, and the fuzz
+# targets for a bounded time.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh test
@@ -15,7 +16,8 @@ cmake --preset asan
 cmake --build --preset asan --parallel "$jobs"
 ctest --preset asan
 
-if [ -f scripts/run-fuzzers.sh ]; then
-  sh scripts/run-fuzzers.sh
-fi
+# The same sources built as real DOS programs, tested in DOSBox.
+sh scripts/test-dos.sh
+
+sh scripts/run-fuzzers.sh
 echo "all tests passed"
