@@ -34,3 +34,31 @@ case $colour in
   3) echo "Blue it is." ;;
   255) echo "Interrupted."; exit 0 ;;
 esac
+
+echo
+echo "== envask: edit a value (Enter keeps it, Esc clears it, Ctrl+C cancels) =="
+# Plain sh cannot tell the function file where it lies, so name the program.
+ENVASK_PROGRAM=$bin/envask
+. "$bin/envask.sh"
+city="Amsterdam"
+set +e
+envask_read city -p "Your city: " -l 40
+edited=$?
+set -e
+case $edited in
+  0) printf 'The script received: [%s]\n' "$city" ;;
+  1) echo "Cancelled with Ctrl+C (exit code 1); city is still [$city]." ;;
+  2) echo "Nothing entered (exit code 2); city is still [$city]." ;;
+  *) echo "exit code $edited" ;;
+esac
+
+echo
+echo "== envask: a masked answer, kept out of sight =="
+secret=
+set +e
+envask_read secret -m -p "Password: "
+edited=$?
+set -e
+if [ "$edited" -eq 0 ]; then
+  echo "The script received a password of ${#secret} characters."
+fi

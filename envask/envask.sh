@@ -23,8 +23,8 @@
 # text, and NAME must be a shell identifier.
 #
 # The program is $ENVASK_PROGRAM when set, else the envask beside this file
-# (found when the shell tells sourced scripts their own path, as bash does),
-# else the one on PATH.
+# (found when the shell tells sourced scripts their own path, as bash does;
+# dash and other plain sh do not), else the one on PATH.
 
 if [ -n "${BASH_SOURCE:-}" ]; then
     _envask_beside=${BASH_SOURCE%/*}
@@ -79,8 +79,11 @@ envask_read() {
         esac
     done
 
-    ENVASK_READ_VALUE=$_envask_value "$_envask_program" "$@" -v ENVASK_READ_VALUE -f "$_envask_file"
-    _envask_status=$?
+    # Under "set -e" a code other than 0 must not end the script before the
+    # file is removed; the caller gets it as the function's result.
+    _envask_status=0
+    ENVASK_READ_VALUE=$_envask_value "$_envask_program" "$@" -v ENVASK_READ_VALUE -f "$_envask_file" ||
+        _envask_status=$?
     _envask_value=
 
     if [ "$_envask_status" -eq 0 ] && [ -s "$_envask_file" ]; then
