@@ -302,12 +302,13 @@ HOSTILE = [
 class ShellFunction(EnvaskTest):
     shells = [shell for shell in ("dash", "bash") if shutil.which(shell)]
 
-    def run_script(self, shell, start, options="", beside=False, keys=(("Enter",),), ready=PROMPT):
+    def run_script(self, shell, start, options="", beside=False, keys=(("Enter",),), ready=PROMPT,
+                   text=SCRIPT):
         """Runs the script in `shell`: `answer` starts as `start`, envask_read
         edits it, the script writes what it received to answer.out. Returns
         the exit code and the answer."""
         script = self.folder / ".script.sh"
-        script.write_text(SCRIPT)
+        script.write_text(text)
         answer_files = self.temporary_dir()
         env = {"FUNCTION_FILE": FUNCTION_FILE, "START_VALUE": environment_text(start), "OPTIONS": options,
                "TMPDIR": str(answer_files)}
@@ -366,6 +367,22 @@ class ShellFunction(EnvaskTest):
                     code, answer = self.run_script(shell, "old", keys=keys)
                     self.assertEqual(code, expected)
                     self.assertEqual(answer, b"old")
+
+    def test_scripts_under_set_eu(self):
+        text = textwrap.dedent("""\
+            set -eu
+            . "$FUNCTION_FILE"
+            answer=$START_VALUE
+            code=0
+            envask_read answer -p "Say> " || code=$?
+            printf '%s' "$answer" > answer.out
+            exit $code
+        """)
+        for shell in self.shells:
+            for keys, expected, answer in (([("Enter",)], 0, b"old"), ([("C-c",)], 1, b"old"),
+                                           (["er", ("Enter",)], 0, b"older")):
+                with self.subTest(shell=shell, keys=keys):
+                    self.assertEqual(self.run_script(shell, "old", keys=keys, text=text), (expected, answer))
 
     def test_options_reach_envask(self):
         for shell in self.shells:
