@@ -240,6 +240,16 @@ class Answers(EnvaskTest):
                 self.assertEqual(self.file_bytes("OUT.BAT"), b"SET X=secret\r\n")
                 self.remove("OUT.BAT")
 
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    def test_full_disk_ends_with_the_run_time_error(self):
+        term = self.run_envask(["-p", PROMPT, "-v", "x", "-f", "/dev/full"])
+        self.wait_editing(term)
+        term.send_text("abc")
+        term.send_keys("Enter")
+        self.assertEqual(term.wait_exit(), 101)
+        self.assertEqual(term.screen_lines()[:2], [PROMPT + "abc", "Runtime error 101"])
+        self.assertSttyUnchanged(term.stty_before(), term.stty_after())
+
     def test_masked_input_shows_asterisks(self):
         term = self.run_envask(["-p", PROMPT, "-v", "x", "-f", "OUT.BAT", "-m"], {"X": "visible"})
         self.wait_editing(term)
