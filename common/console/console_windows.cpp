@@ -43,8 +43,11 @@ constexpr int32_t MillisecondsPerHundredth = 10;
 constexpr DWORD CookedInputModes = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
                                    ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
 
-// The file gets one entry in its access list: full access for its owner.
-const char OwnerOnlyAccess[] = "D:P(A;;FA;;;OW)";
+// An access list of one entry, full access for the user who runs the
+// program, and none inherited from the folder.
+const char OwnerOnlyAccessStart[] = "D:P(A;;FA;;;";
+const char OwnerOnlyAccessEnd[] = ")";
+constexpr size_t AccessTextCapacity = 256;
 
 // ===== Console state ======================================================
 
@@ -386,12 +389,28 @@ void writeFileBytes(const char* bytes, size_t count) {
     }
 }
 
-// An access list for a file only its owner may open; nullptr (the usual
+// An access list for a file only this user may open; nullptr (the usual
 // access) where the system cannot make one.
 PSECURITY_DESCRIPTOR ownerOnlyDescriptor() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return nullptr;
+    }
+    alignas(TOKEN_USER) unsigned char userData[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    const BOOL known = GetTokenInformation(token, TokenUser, userData, sizeof userData, &size);
+    CloseHandle(token);
+    char* sidText = nullptr;
+    if (!known || !ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(userData)->User.Sid, &sidText)) {
+        return nullptr;
+    }
+    char access[AccessTextCapacity];
+    const int length =
+        std::snprintf(access, sizeof access, "%s%s%s", OwnerOnlyAccessStart, sidText, OwnerOnlyAccessEnd);
+    LocalFree(sidText);
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(OwnerOnlyAccess, SDDL_REVISION_1, &descriptor,
-                                                              nullptr)) {
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof access ||
+        !ConvertStringSecurityDescriptorToSecurityDescriptorA(access, SDDL_REVISION_1, &descriptor, nullptr)) {
         return nullptr;
     }
     return descriptor;

@@ -3,6 +3,7 @@ input and output, a failed write, and a batch file that branches on the exit
 code with "if errorlevel"."""
 
 import shutil
+import time
 import unittest
 
 import winharness
@@ -36,9 +37,16 @@ class Keys(WineTestCase):
                 self.assertEqual(pane.cursor(), (1, 2))
                 pane.close()
 
-    def test_timeout_chooses_its_key(self):
-        pane = self.pane("tapsel.exe", "-t", "n,1")
+    def test_timeout_chooses_its_key_without_burning_the_processor(self):
+        pane = self.pane("tapsel.exe", "-t", "n,2")
         pane.wait_for_text("[Y,N]")
+        used = pane.cpu_seconds()
+        started = time.monotonic()
+        time.sleep(1)
+        used = pane.cpu_seconds() - used
+        elapsed = time.monotonic() - started
+        # A wait that polls without sleeping would take all of it.
+        self.assertLess(used, elapsed / 4)
         self.assertEqual(pane.wait_exit(), 2)
         self.assertEqual(pane.row(1), "[Y,N] N")
 
@@ -83,6 +91,23 @@ class BatchFile(WineTestCase):
             "Pick [A,B,C,Q] B", "picked B",
             "Pick [A,B,C,Q] Q", "done",
         ])
+
+    def test_type_ahead_is_dropped_and_the_console_mode_restored(self):
+        # The "n" typed with the first answer waits in the console when the
+        # second tapsel starts, which must drop it. "set /p" then needs the
+        # console's line input and echo back as they were.
+        self.write_batch("ahead.bat", ["@echo off", "tapsel.exe -k A", "tapsel.exe -p Again", "echo rc=%errorlevel%",
+                                       "set /p LINE=Say:", "set LINE", "exit /b 0"])
+        pane = self.pane("cmd", "/c", "ahead.bat")
+        pane.wait_for_prompt(lambda: pane.row(1) == "[A]", "the first prompt")
+        pane.send("an")
+        pane.wait_for_prompt(lambda: pane.row(2) == "Again [Y,N]", "the second prompt")
+        pane.assert_running()
+        pane.send("y")
+        pane.wait_for(lambda: pane.row(4) == "Say:", "the prompt of set /p")
+        pane.send("hello", "Enter")
+        self.assertEqual(pane.wait_exit(), 0)
+        self.assertEqual(pane.text().rstrip().split("\n"), ["[A] A", "Again [Y,N] Y", "rc=1", "Say:hello", "LINE=hello"])
 
 
 if __name__ == "__main__":

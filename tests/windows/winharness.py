@@ -39,8 +39,11 @@ IDLE_SECONDS = 600
 _counter = itertools.count()
 
 
+REPOSITORY = pathlib.Path(__file__).resolve().parents[2]
+
+
 def bin_dir():
-    return pathlib.Path(os.environ.get("UTILS_WIN_BIN", "build-windows/bin")).resolve()
+    return pathlib.Path(os.environ.get("UTILS_WIN_BIN") or REPOSITORY / "build-windows" / "bin")
 
 
 def wine():
@@ -154,6 +157,16 @@ class Pane:
                 self._tmux("send-keys", key)
             else:
                 self._tmux("send-keys", "-l", key)
+
+    def cpu_seconds(self):
+        """User and system time used so far by the program, which Wine runs
+        as a child of the pane's shell."""
+        shell = self._tmux("display-message", "-p", "#{pane_pid}").stdout.strip()
+        children = pathlib.Path(f"/proc/{shell}/task/{shell}/children").read_text().split()
+        if len(children) != 1:
+            raise AssertionError(f"the program is not running (children of the shell: {children})")
+        fields = pathlib.Path(f"/proc/{children[0]}/stat").read_text().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def exit_code(self):
         try:
