@@ -356,6 +356,10 @@ bool editLine(char* buffer, int32_t lengthLimit, bool maskInput, bool foldUpperC
     } while (byte != keys::CtrlC && byte != keys::Enter);
 
     copyText(buffer, maxLength + 1, lineText);
+    // The line may be a secret: only the caller's buffer keeps it.
+    wipeText(lineText, LineCapacity);
+    wipeText(restoreCopy, LineCapacity);
+    wipeText(scratchLine, ScratchCapacity);
     return accepted;
 }
 

@@ -11,15 +11,6 @@ namespace {
 constexpr const char* OptionString = "BbF:f:HhL:l:MmNnOoP:p:UuV:v:";
 constexpr int32_t NameBufferSize = ShortTextCapacity + 1;
 
-// Overwrites a buffer that may have held a typed secret; the volatile writes
-// keep the compiler from dropping stores that nothing reads afterwards.
-void clearBuffer(char* buffer, int32_t size) {
-    volatile char* cell = buffer;
-    for (int32_t index = 0; index < size; ++index) {
-        cell[index] = '\0';
-    }
-}
-
 void writeLine(const char* text) {
     console::writeText(text);
     console::writeLineBreak();
@@ -162,7 +153,7 @@ void failCommandLine(const char* message, uint8_t exitCode) {
 }
 
 void finish(uint8_t exitCode) {
-    clearBuffer(settings.value, LineCapacity);
+    wipeText(settings.value, LineCapacity);
     setline::clearDoubledValue();
     console::endProcess(exitCode);
 }

@@ -135,11 +135,6 @@ void writeSetLine() {
     console::closeFile();
 }
 
-void clearDoubledValue() {
-    volatile char* cell = doubledValue;
-    for (int32_t index = 0; index < DoubledCapacity; ++index) {
-        cell[index] = '\0';
-    }
-}
+void clearDoubledValue() { wipeText(doubledValue, DoubledCapacity); }
 
 }  // namespace setline

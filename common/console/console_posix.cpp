@@ -132,11 +132,26 @@ void installHandler(int number, void (*handler)(int)) {
     sigaction(number, &action, nullptr);
 }
 
+// Keys may have been a secret (a masked line): nothing typed outlives the
+// process in a buffer of the console's.
+void forgetInput() {
+    explicit_bzero(rawInput, sizeof rawInput);
+    explicit_bzero(keyQueue, sizeof keyQueue);
+    rawCount = 0;
+    keyCount = 0;
+}
+
 void restoreTerminal() {
     if (rawActive) {
         tcsetattr(terminalFd, TCSANOW, &originalMode);
         rawActive = false;
     }
+}
+
+// Every way out of the process passes here.
+void leaveTerminal() {
+    forgetInput();
+    restoreTerminal();
 }
 
 void enterRawMode() {
@@ -162,7 +177,7 @@ void removeUnfinishedFile() {
 }
 
 [[noreturn]] void endBySignal(int number) {
-    restoreTerminal();
+    leaveTerminal();
     removeUnfinishedFile();
     installHandler(number, SIG_DFL);
     sigset_t set;
@@ -256,7 +271,7 @@ void formatRuntimeError(char* line, size_t capacity, int32_t errorNumber) {
     char line[40];
     formatRuntimeError(line, sizeof line, errorNumber);
     (void)writeAll(STDERR_FILENO, line, std::strlen(line));
-    restoreTerminal();
+    leaveTerminal();
     _exit(exitCodeFor(errorNumber));
 }
 
@@ -682,7 +697,7 @@ void writeLineBreak() { emit("\r\n", 2); }
 
 void endProcess(uint8_t exitCode) {
     flushOutput();
-    restoreTerminal();
+    leaveTerminal();
     _exit(exitCode);
 }
 
@@ -693,7 +708,7 @@ void runtimeError(int32_t errorNumber) {
     if (writeAll(STDOUT_FILENO, line, std::strlen(line)) != 0) {
         (void)writeAll(STDERR_FILENO, line, std::strlen(line));
     }
-    restoreTerminal();
+    leaveTerminal();
     _exit(exitCodeFor(errorNumber));
 }
 

@@ -90,6 +90,13 @@ int32_t positionOf(const ShortText& text, char character) {
     return 0;
 }
 
+void wipeText(char* buffer, int32_t capacity) {
+    volatile char* cell = buffer;
+    for (int32_t index = 0; index < capacity; ++index) {
+        cell[index] = '\0';
+    }
+}
+
 void toTerminated(const ShortText& text, char* target) {
     for (int32_t index = 0; index < text.length; ++index) {
         target[index] = text.text[index];

@@ -44,6 +44,10 @@ int32_t positionOf(const ShortText& text, char character);
 // ShortTextCapacity + 1 bytes.
 void toTerminated(const ShortText& text, char* target);
 
+// Overwrites a buffer that may have held a secret. The writes are volatile so
+// that the compiler keeps them although nothing reads the buffer afterwards.
+void wipeText(char* buffer, int32_t capacity);
+
 // a..z to A..Z; every other byte is left alone.
 constexpr char upperCaseLetter(char character) {
     return (character >= 'a' && character <= 'z') ? static_cast<char>(character - ('a' - 'A')) : character;
