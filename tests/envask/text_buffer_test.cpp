@@ -28,6 +28,11 @@ struct DeleteCase {
     const char* expected;
 };
 
+// Test names show the case instead of its raw bytes.
+void PrintTo(const DeleteCase& c, std::ostream* out) {
+    *out << '"' << c.text << "\" from " << c.start << " count " << c.count;
+}
+
 class DeleteText : public ::testing::TestWithParam<DeleteCase> {};
 
 TEST_P(DeleteText, RemovesTheRangeWithinTheText) {
@@ -59,6 +64,10 @@ struct InsertCase {
     const char* expected;
 };
 
+void PrintTo(const InsertCase& c, std::ostream* out) {
+    *out << '"' << c.source << "\" into \"" << c.target << "\" at " << c.index;
+}
+
 class InsertText : public ::testing::TestWithParam<InsertCase> {};
 
 TEST_P(InsertText, PutsTheSourceInFrontOfTheIndex) {
@@ -89,6 +98,8 @@ struct TruncateCase {
     int32_t length;
     const char* expected;
 };
+
+void PrintTo(const TruncateCase& c, std::ostream* out) { *out << '"' << c.text << "\" to " << c.length; }
 
 class TruncateText : public ::testing::TestWithParam<TruncateCase> {};
 
