@@ -9,6 +9,11 @@
 // cursor; the screen buffer itself reports the cursor, so nothing is
 // followed here.
 //
+// The programs see every text in the console's code page, as the command
+// interpreter does when it reads a batch file: the command line, the program
+// path and the environment come from the system's wide texts, and file names
+// go back through them.
+//
 // Ctrl+C and Ctrl+Break reach the program through the console control
 // handler, which runs on a thread of the system's: it only counts the break
 // and wakes the key wait, and the count becomes key bytes 3 in the normal
@@ -77,14 +82,15 @@ size_t outputUsed;
 
 // ===== Process data =======================================================
 
+UINT codePage;
 const char* tail;
-char programPathText[PathCapacity];
-char* environmentBlock;
+const char* programPathText;
+const char* environmentBlock;
 
 // ===== The output file ====================================================
 
 HANDLE fileHandle = INVALID_HANDLE_VALUE;
-char fileName[PathCapacity];
+wchar_t fileName[PathCapacity];
 
 // ===== Key decoding =======================================================
 
@@ -221,7 +227,7 @@ void removeUnfinishedFile() {
     if (fileHandle != INVALID_HANDLE_VALUE) {
         CloseHandle(fileHandle);
         fileHandle = INVALID_HANDLE_VALUE;
-        DeleteFileA(fileName);
+        DeleteFileW(fileName);
     }
 }
 
@@ -319,6 +325,26 @@ HANDLE openConsole(const char* name) {
 
 bool screenInfo(CONSOLE_SCREEN_BUFFER_INFO& info) {
     return GetConsoleScreenBufferInfo(screenHandle, &info) != 0;
+}
+
+UINT consoleCodePage() {
+    if (codePage == 0) {
+        codePage = GetConsoleOutputCP();
+        if (codePage == 0) {
+            codePage = GetOEMCP();  // no console: what one would start with
+        }
+    }
+    return codePage;
+}
+
+// `count` wide characters, NULs included, as a new text in the console's
+// code page; characters it lacks become its default character.
+char* consoleText(const wchar_t* text, int count) {
+    const int size = WideCharToMultiByte(consoleCodePage(), 0, text, count, nullptr, 0, nullptr, nullptr);
+    auto* converted = static_cast<char*>(console::allocate(static_cast<size_t>(size) + 1));
+    WideCharToMultiByte(consoleCodePage(), 0, text, count, converted, size, nullptr, nullptr);
+    converted[size] = '\0';
+    return converted;
 }
 
 // Takes the key events that wait in the console input buffer into the key
@@ -561,21 +587,21 @@ TimeOfDay timeOfDay() {
 // quote when it begins with one and at the first blank otherwise.
 const char* commandTail() {
     if (tail == nullptr) {
-        const char* next = GetCommandLineA();
-        if (*next == '"') {
+        const wchar_t* next = GetCommandLineW();
+        if (*next == L'"') {
             ++next;
-            while (*next != '\0' && *next != '"') {
+            while (*next != L'\0' && *next != L'"') {
                 ++next;
             }
-            if (*next == '"') {
+            if (*next == L'"') {
                 ++next;
             }
         } else {
-            while (*next != '\0' && *next != ' ' && *next != '\t') {
+            while (*next != L'\0' && *next != L' ' && *next != L'\t') {
                 ++next;
             }
         }
-        tail = next;
+        tail = consoleText(next, -1);
     }
     return tail;
 }
@@ -584,21 +610,26 @@ int32_t splitArgumentCount() { return -1; }
 const char* splitArgument(int32_t) { return ""; }
 
 const char* programPath() {
-    if (programPathText[0] == '\0') {
-        const DWORD length = GetModuleFileNameA(nullptr, programPathText, PathCapacity);
-        if (length == 0 || length >= PathCapacity) {
-            programPathText[0] = '\0';
-        }
+    if (programPathText == nullptr) {
+        static wchar_t path[PathCapacity];
+        const DWORD length = GetModuleFileNameW(nullptr, path, PathCapacity);
+        programPathText = consoleText(path, length < PathCapacity ? static_cast<int>(length) : 0);
     }
     return programPathText;
 }
 
 const char* environmentValue(const char* name) {
     if (environmentBlock == nullptr) {
-        environmentBlock = GetEnvironmentStringsA();  // kept until the process ends
-        if (environmentBlock == nullptr) {
+        const wchar_t* block = GetEnvironmentStringsW();
+        if (block == nullptr) {
             return nullptr;
         }
+        // Entries end in NUL, and the block in one more.
+        int count = 0;
+        while (block[count] != L'\0' || (count > 0 && block[count - 1] != L'\0')) {
+            ++count;
+        }
+        environmentBlock = consoleText(block, count + 1);
     }
     for (const char* entry = environmentBlock; *entry != '\0'; entry += std::strlen(entry) + 1) {
         int32_t index = 0;
@@ -628,14 +659,17 @@ int32_t createTextFile(const char* name, bool ownerOnly) {
     if (ownerOnly) {
         attributes.lpSecurityDescriptor = ownerOnlyDescriptor();  // never freed, like all else
     }
+    if (MultiByteToWideChar(consoleCodePage(), 0, name, -1, fileName, PathCapacity) == 0) {
+        const DWORD error = GetLastError();
+        return static_cast<int32_t>(error > INT32_MAX ? INT32_MAX : error);
+    }
     const HANDLE handle =
-        CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, &attributes, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(fileName, GENERIC_WRITE, FILE_SHARE_READ, &attributes, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         return static_cast<int32_t>(error > INT32_MAX ? INT32_MAX : error);
     }
     fileHandle = handle;
-    std::snprintf(fileName, sizeof fileName, "%s", name);
     return 0;
 }
 
@@ -657,7 +691,7 @@ void closeFile() {
 }
 
 void deleteFile() {
-    if (!DeleteFileA(fileName)) {
+    if (!DeleteFileW(fileName)) {
         runtimeError(errorNumberFor(GetLastError()));
     }
 }

@@ -16,6 +16,12 @@ envask.exe -m -v ROUNDSECRET -f answer3.bat -p Secret:
 if errorlevel 1 goto failed
 call answer3.bat
 set ROUNDSECRET
+rem Letters outside ASCII, from the environment and typed, stay in the
+rem console's code page all the way.
+envask.exe -v RoundAccent -f answer4.bat -p Accent:
+if errorlevel 1 goto failed
+call answer4.bat
+set ROUNDACCENT
 echo round trip finished
 exit /b 0
 :failed

@@ -88,7 +88,7 @@ class Editing(WineTestCase):
 class RoundTrip(WineTestCase):
     def test_set_file_gives_the_variable_the_confirmed_text(self):
         shutil.copy(HERE / "roundtrip.bat", self.folder)
-        pane = self.pane("cmd", "/c", "roundtrip.bat")
+        pane = self.pane("cmd", "/c", "roundtrip.bat", environment={"RoundAccent": "café"})
         loaded = "start & 5% ^ end"
         appended = ' "Tom & Jerry" ^^ 100%% (x) a"b&c!'
         typed = "  it's 50% & more ^ \"quoted & not\" ^"
@@ -99,14 +99,19 @@ class RoundTrip(WineTestCase):
         pane.send(typed, "Enter")
         pane.wait_for_prompt(lambda: pane.row(5) == "Secret:", "the third prompt")
         pane.send(secret, "Enter")
+        pane.wait_for_prompt(lambda: pane.row(7) == "Accent:café", "the fourth prompt")
+        pane.send(" ü & ñ", "Enter")
         self.assertEqual(pane.wait_exit(), 0)
         self.assertEqual(pane.text().rstrip().split("\n"), [
             "Edit:" + loaded + appended, "ROUNDTRIP=" + loaded + appended,
             "Type it:" + typed, "ROUNDTYPED=" + typed,
             "Secret:" + "*" * len(secret), "ROUNDSECRET=" + secret,
+            "Accent:café ü & ñ", "ROUNDACCENT=café ü & ñ",
             "round trip finished",
         ])
         self.assertEqual((self.folder / "answer2.bat").read_bytes(), set_line("ROUNDTYPED", typed))
+        # Wine's console starts in code page 437, as a US Windows does.
+        self.assertEqual((self.folder / "answer4.bat").read_bytes(), b"SET ROUNDACCENT=caf\x82 \x81 ^& \xa4\r\n")
 
 
 if __name__ == "__main__":
