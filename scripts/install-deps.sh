@@ -1,13 +1,13 @@
 #!/bin/sh
 # Installs the Debian packages that are missing, when run as root.
-# Usage: install-deps.sh build|test
+# Usage: install-deps.sh build|test|PACKAGE...
 set -eu
 build_packages="cmake make g++"
 test_packages="$build_packages g++-multilib libgtest-dev libgmock-dev tmux python3 clang libclang-rt-14-dev"
 case ${1:-build} in
   build) wanted=$build_packages ;;
   test) wanted=$test_packages ;;
-  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+  *) wanted="$*" ;;
 esac
 missing=""
 for package in $wanted; do

@@ -5,20 +5,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-missing=""
-command -v dosbox >/dev/null 2>&1 || missing="$missing dosbox"
-dpkg-query -W -f='${Status}' g++-multilib 2>/dev/null | grep -q "install ok installed" || missing="$missing g++-multilib"
-if [ -n "$missing" ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "missing Debian packages:$missing (run as root to install them)" >&2
-    exit 1
-  fi
-  echo "installing:$missing"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  # shellcheck disable=SC2086
-  apt-get install -y -qq --no-install-recommends $missing >/dev/null
-fi
+sh scripts/install-deps.sh dosbox g++-multilib
 
 sh scripts/build-dos.sh build-dos
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy DOS_BUILD="$PWD/build-dos"
