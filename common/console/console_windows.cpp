@@ -167,22 +167,21 @@ KeyBytes decodeKeyEvent(const KEY_EVENT_RECORD& event) {
             return extendedKey(ctrl ? key.ctrl : key.plain);
         }
     }
-    switch (event.wVirtualKeyCode) {
-        case VK_ESCAPE:
-            return characterKey(keys::Escape);  // some consoles give it no character
-        case VK_RETURN:
-            return characterKey(keys::Enter);
-        case VK_BACK:
-            return characterKey(keys::Backspace);
-        default:
-            break;
-    }
     // AltGr is Ctrl and Alt together and types a character of its own.
     if (alt && !ctrl) {
         return character != 0 ? extendedKey(scan::Unknown) : noKey();
     }
+    if (event.wVirtualKeyCode == VK_ESCAPE) {
+        return characterKey(keys::Escape);  // some consoles give it no character
+    }
     if (character != 0) {
-        return characterKey(character);
+        return characterKey(character);  // Ctrl+Enter is 10 and Ctrl+Backspace 127, as on a PC
+    }
+    if (event.wVirtualKeyCode == VK_RETURN) {
+        return characterKey(keys::Enter);
+    }
+    if (event.wVirtualKeyCode == VK_BACK) {
+        return characterKey(keys::Backspace);
     }
     if (ctrl && event.wVirtualKeyCode >= FirstLetterKey && event.wVirtualKeyCode <= LastLetterKey) {
         return characterKey(static_cast<uint8_t>(event.wVirtualKeyCode - FirstLetterKey + 1));

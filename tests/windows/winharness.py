@@ -18,6 +18,7 @@ state shows; the time limits are generous for slow machines.
 import itertools
 import os
 import pathlib
+import re
 import shlex
 import shutil
 import subprocess
@@ -38,7 +39,6 @@ IDLE_SECONDS = 600
 
 _counter = itertools.count()
 
-
 REPOSITORY = pathlib.Path(__file__).resolve().parents[2]
 
 
@@ -50,11 +50,6 @@ def wine():
     return os.environ.get("WINE") or shutil.which("wine64") or shutil.which("wine") or "/usr/lib/wine/wine64"
 
 
-def windows_path(path):
-    """The Wine path of a Unix path (drive Z: is the Unix root)."""
-    return "Z:" + str(path).replace("/", "\\")
-
-
 def copy_programs(folder):
     for name in ("tapsel.exe", "envask.exe"):
         source = bin_dir() / name
@@ -63,11 +58,12 @@ def copy_programs(folder):
         shutil.copy(source, folder / name)
 
 
-# Key names for send(): tmux's own names, and the forms Wine decodes.
+# Key names for send(): tmux's own, and some sent in the form Wine decodes.
+TMUX_KEYS = {"Enter", "Escape", "BSpace", "Tab", "Left", "Right", "Up", "Down", "IC", "DC", "PPage", "NPage",
+             *(f"F{number}" for number in range(1, 13))}
 KEYS = {
     "Home": "\x1b[H",  # Wine does not know tmux's ESC [ 1 ~
     "End": "\x1b[F",
-    "Esc": "\x1b",
 }
 
 
@@ -93,7 +89,8 @@ class Pane:
         # A handler, not "ignore", so that Wine gets the default disposition
         # and makes Ctrl+C its console event, while sh lives to write the code.
         script = (f"trap : INT; stty susp undef quit undef; cd {shlex.quote(str(self.folder))}; {exports}"
-                  f"{shlex.join([wine(), *command])} {redirections}; echo $? > {shlex.quote(str(self.rc_file))}; exec sleep {IDLE_SECONDS}")
+                  f"{shlex.join([wine(), *command])} {redirections}; "
+                  f"echo $? > {shlex.quote(str(self.rc_file))}; exec sleep {IDLE_SECONDS}")
         self._tmux("start-server", ";", "set-option", "-g", "exit-empty", "off", ";",
                    "set-option", "-g", "status", "off", ";",
                    "set-option", "-g", "escape-time", "0", ";",
@@ -149,11 +146,12 @@ class Pane:
                       timeout)
 
     def send(self, *keys):
-        """Each argument is literal text, or a key name (tmux's, or of KEYS)."""
+        """Each argument is a key name (of KEYS, of TMUX_KEYS, or C-x / M-x)
+        or else literal text."""
         for key in keys:
             if key in KEYS:
                 self._tmux("send-keys", "-l", KEYS[key])
-            elif len(key) > 1 and (key[0].isupper() or key.startswith("C-")) and " " not in key:
+            elif key in TMUX_KEYS or re.fullmatch(r"[CM]-(\S|[A-Z][A-Za-z0-9]+)", key):
                 self._tmux("send-keys", key)
             else:
                 self._tmux("send-keys", "-l", key)
