@@ -95,11 +95,12 @@ wchar_t fileName[PathCapacity];
 // ===== Key decoding =======================================================
 
 // A key without a character code: its scan code alone, with Shift, and with
-// Ctrl. Shift leaves the cursor keys as they are, as on a PC; the Ctrl forms
-// the PC gives no code for are unknown keys.
+// Ctrl. Shift leaves the cursor keys as they are, as on a PC; the forms the
+// PC gives codes of their own that nothing acts on are unknown keys.
 struct ExtendedKey {
     WORD virtualKey;
     uint8_t plain;
+    uint8_t shifted;
     uint8_t ctrl;
 };
 
@@ -108,28 +109,28 @@ constexpr uint8_t None = scan::Unknown;
 constexpr uint8_t functionKey(int32_t number) { return static_cast<uint8_t>(scan::F1 + number - 1); }
 
 constexpr ExtendedKey extendedKeys[] = {
-    {VK_HOME, scan::Home, scan::CtrlHome},
-    {VK_UP, scan::Up, None},
-    {VK_PRIOR, scan::PageUp, scan::CtrlPageUp},
-    {VK_LEFT, scan::Left, scan::CtrlLeft},
-    {VK_RIGHT, scan::Right, scan::CtrlRight},
-    {VK_END, scan::End, scan::CtrlEnd},
-    {VK_DOWN, scan::Down, None},
-    {VK_NEXT, scan::PageDown, scan::CtrlPageDown},
-    {VK_INSERT, scan::Insert, None},
-    {VK_DELETE, scan::Delete, None},
-    {VK_F1, functionKey(1), None},
-    {VK_F2, functionKey(2), None},
-    {VK_F3, functionKey(3), None},
-    {VK_F4, functionKey(4), None},
-    {VK_F5, functionKey(5), None},
-    {VK_F6, functionKey(6), None},
-    {VK_F7, functionKey(7), None},
-    {VK_F8, functionKey(8), None},
-    {VK_F9, functionKey(9), None},
-    {VK_F10, functionKey(10), None},
-    {VK_F11, scan::F11, None},
-    {VK_F12, scan::F12, None},
+    {VK_HOME, scan::Home, scan::Home, scan::CtrlHome},
+    {VK_UP, scan::Up, scan::Up, None},
+    {VK_PRIOR, scan::PageUp, scan::PageUp, scan::CtrlPageUp},
+    {VK_LEFT, scan::Left, scan::Left, scan::CtrlLeft},
+    {VK_RIGHT, scan::Right, scan::Right, scan::CtrlRight},
+    {VK_END, scan::End, scan::End, scan::CtrlEnd},
+    {VK_DOWN, scan::Down, scan::Down, None},
+    {VK_NEXT, scan::PageDown, scan::PageDown, scan::CtrlPageDown},
+    {VK_INSERT, scan::Insert, scan::Insert, None},
+    {VK_DELETE, scan::Delete, scan::Delete, None},
+    {VK_F1, functionKey(1), None, None},
+    {VK_F2, functionKey(2), None, None},
+    {VK_F3, functionKey(3), None, None},
+    {VK_F4, functionKey(4), None, None},
+    {VK_F5, functionKey(5), None, None},
+    {VK_F6, functionKey(6), None, None},
+    {VK_F7, functionKey(7), None, None},
+    {VK_F8, functionKey(8), None, None},
+    {VK_F9, functionKey(9), None, None},
+    {VK_F10, functionKey(10), None, None},
+    {VK_F11, scan::F11, None, None},
+    {VK_F12, scan::F12, None, None},
 };
 
 constexpr DWORD CtrlKeys = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
@@ -164,7 +165,10 @@ KeyBytes decodeKeyEvent(const KEY_EVENT_RECORD& event) {
             if (alt) {
                 return extendedKey(scan::Unknown);
             }
-            return extendedKey(ctrl ? key.ctrl : key.plain);
+            if (ctrl) {
+                return extendedKey(key.ctrl);
+            }
+            return extendedKey((state & ShiftKeys) != 0 ? key.shifted : key.plain);
         }
     }
     // AltGr is Ctrl and Alt together and types a character of its own.

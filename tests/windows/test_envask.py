@@ -31,7 +31,7 @@ class Editing(WineTestCase):
         # (value, keys, options, the value confirmed)
         cases = [
             ("Tom & Jerry", ["Home", "X", "End", "Y", "Left", "BSpace"], (), "XTom & JerrY"),
-            ("hello world", ["Left"] * 5 + ["C-Home"], (), "world"),
+            ("hello world", ["S-Left"] * 5 + ["C-Home"], (), "world"),  # Shift leaves arrows alone
             ("hello world", ["Left"] * 5 + ["C-End"], (), "hello "),
             ("foo bar;baz", ["C-Left", "C-Left", "_", "C-Right", "!"], (), "foo _bar;!baz"),
             ("abcdef", ["Home", "IC", "XY", "DC"], (), "XYdef"),   # Insert: overtype

@@ -146,12 +146,12 @@ class Pane:
                       timeout)
 
     def send(self, *keys):
-        """Each argument is a key name (of KEYS, of TMUX_KEYS, or C-x / M-x)
+        """Each argument is a key name (of KEYS, of TMUX_KEYS, or C-x, M-x, S-x)
         or else literal text."""
         for key in keys:
             if key in KEYS:
                 self._tmux("send-keys", "-l", KEYS[key])
-            elif key in TMUX_KEYS or re.fullmatch(r"[CM]-(\S|[A-Z][A-Za-z0-9]+)", key):
+            elif key in TMUX_KEYS or re.fullmatch(r"[CMS]-(\S|[A-Z][A-Za-z0-9]+)", key):
                 self._tmux("send-keys", key)
             else:
                 self._tmux("send-keys", "-l", key)
