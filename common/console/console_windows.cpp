@@ -74,6 +74,7 @@ volatile LONG pendingBreaks;
 uint8_t keyQueue[KeyQueueCapacity];
 int32_t keyHead;
 int32_t keyCount;
+INPUT_RECORD records[RecordBatch];
 
 // ===== Output =============================================================
 
@@ -226,6 +227,15 @@ void restoreInputMode() {
     }
 }
 
+// Keys may have been a secret (a masked line): nothing typed outlives the
+// process in a buffer of the console's. Every way out passes here.
+void leaveConsole() {
+    SecureZeroMemory(keyQueue, sizeof keyQueue);
+    SecureZeroMemory(records, sizeof records);
+    keyCount = 0;
+    restoreInputMode();
+}
+
 void removeUnfinishedFile() {
     if (fileHandle != INVALID_HANDLE_VALUE) {
         CloseHandle(fileHandle);
@@ -245,7 +255,7 @@ BOOL WINAPI onControlEvent(DWORD event) {
     }
     // The console window closes, or the user logs off: the process ends
     // here, so the console and the file are put right first.
-    restoreInputMode();
+    leaveConsole();
     removeUnfinishedFile();
     ExitProcess(ExitCodeLimit);
 }
@@ -287,7 +297,7 @@ void formatRuntimeError(char* line, size_t capacity, int32_t errorNumber) {
 }
 
 [[noreturn]] void endNow(int32_t errorNumber) {
-    restoreInputMode();
+    leaveConsole();
     ExitProcess(exitCodeFor(errorNumber));
 }
 
@@ -358,7 +368,6 @@ void readPendingInput() {
         console::runtimeError(errorNumberFor(GetLastError()));
     }
     while (pending > 0 && keyCount + 2 <= KeyQueueCapacity) {
-        INPUT_RECORD records[RecordBatch];
         DWORD wanted = pending < RecordBatch ? pending : RecordBatch;
         const auto room = static_cast<DWORD>((KeyQueueCapacity - keyCount) / 2);
         if (wanted > room) {
@@ -561,7 +570,7 @@ void writeLineBreak() { emit("\r\n", 2); }
 
 void endProcess(uint8_t exitCode) {
     flushOutput();
-    restoreInputMode();
+    leaveConsole();
     ExitProcess(exitCode);
 }
 
