@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test: the unit and end-to-end tests in a
 # normal build and under AddressSanitizer+UndefinedBehaviorSanitizer, the
-# freestanding check of the core, the DOS build in DOSBox, and the fuzz
+# freestanding check of the core, the Windows build under Wine, the DOS
+# build in DOSBox, and the fuzz
 # targets for a bounded time.
 set -eu
 cd "$(dirname "$0")/.."
@@ -16,7 +17,9 @@ cmake --preset asan
 cmake --build --preset asan --parallel "$jobs"
 ctest --preset asan
 
-# The same sources built as real DOS programs, tested in DOSBox.
+# The same sources cross-built for the Windows console, tested under Wine,
+# and built as real DOS programs, tested in DOSBox.
+sh scripts/test-windows.sh
 sh scripts/test-dos.sh
 
 sh scripts/run-fuzzers.sh

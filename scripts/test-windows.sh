@@ -9,22 +9,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 # --- packages ---------------------------------------------------------------
-packages="cmake make g++-mingw-w64-x86-64 wine64 tmux python3"
-missing=""
-for package in $packages; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"
-done
-if [ -n "$missing" ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "missing Debian packages:$missing (run as root to install them)" >&2
-    exit 1
-  fi
-  echo "installing:$missing"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq </dev/null
-  # shellcheck disable=SC2086
-  apt-get install -y -qq --no-install-recommends $missing </dev/null >/dev/null
-fi
+sh scripts/install-deps.sh cmake make g++-mingw-w64-x86-64 wine64 tmux python3
 
 # Debian's wine64 keeps its loader and server out of PATH unless the "wine"
 # package is there too.
