@@ -528,8 +528,18 @@ void learnCursor() {
             return;
         }
         const long left = deadline - millisecondsNow();
-        if (left <= 0 || rawCount == RawCapacity) {
+        if (left <= 0) {
             return;
+        }
+        if (rawCount == RawCapacity) {
+            // Keys typed ahead fill the input: move the ones before the
+            // report into the key queue to make room for it.
+            const int32_t keysBefore = keyCount;
+            decodeInput(false);
+            if (keyCount == keysBefore) {
+                return;
+            }
+            continue;
         }
         (void)waitForInput(static_cast<int>(left));
         handleSignals();
