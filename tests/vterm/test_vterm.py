@@ -372,6 +372,19 @@ class EnvaskCases:
                           (1, self.ROWS))
         self.assertFile(b"SET X=aXbc\r\n")
 
+    def test_insert_that_pushes_the_line_into_the_bottom_right_cell_scrolls(self):
+        # The redraw after the inserted X ends in the bottom-right cell: the
+        # screen scrolls, and the step back lands on the scrolled row.
+        start = self.COLS - 3
+        run = self.envask("abc", start, self.ROWS, [
+            HOME, ("show", "home"), b"X", ("show", "typed"), RIGHT, ("show", "right"), ENTER])
+        self.assertScreen(run.screen("home"), self.line_rows("abc"), (start, self.ROWS))
+        self.assertScreen(run.screen("typed"), self.line_rows("Xabc", 1), self.cell(2, 1))
+        self.assertEqual(self.cell(2, 1), (start + 1, self.ROWS - 1))
+        self.assertScreen(run.screen("right"), self.line_rows("Xabc", 1), self.cell(3, 1))
+        self.assertScreen(run.screen("end"), self.line_rows("Xabc", 2), (1, self.ROWS))
+        self.assertFile(b"SET X=Xabc\r\n")
+
     def test_top_left_cell_holds_the_cursor_while_the_position_goes_on(self):
         # A whole screen of characters and one more, typed from the bottom
         # row, scroll the line's first row off; the top-left cell then holds

@@ -7,9 +7,10 @@
 // SCRIPT is a file ("-" for standard input) of lines:
 //   feed HEX     bytes put on the emulator's screen before the program
 //                starts, as an earlier program would have left them
-//   keys HEX     bytes typed in one go once the program waits for a key;
-//                then waits until the program has read them all and waits
-//                again (or has ended)
+//   keys HEX     bytes typed in one go once the program waits for a key
+//                (its terminal in raw mode, blocked in a read of it or a
+//                poll without a time limit); then waits until the program
+//                has read them all and waits again (or has ended)
 //   show LABEL   prints the screen as it is once the program waits for a key
 // Blank lines and lines starting with "#" are skipped. After the script the
 // program is given time to end; then the screen is printed as "end" and the
@@ -32,6 +33,7 @@
 #include <signal.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -41,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -123,6 +126,7 @@ void printScreen(const std::string& label) {
 
 pid_t child = -1;
 int master = -1;
+std::string slaveName;  // the program's side of the pseudo-terminal
 bool ended;
 bool masterClosed;
 int endStatus;
@@ -208,8 +212,22 @@ int64_t ioCounter(const std::string& name) {
     return -1;
 }
 
-// True when the program waits for input without a time limit: a read, or a
-// poll with no limit, as /proc/PID/syscall shows it.
+// True when the file descriptor of the program is its terminal, opened
+// under its own name or as /dev/tty.
+bool isTerminal(uint64_t fd) {
+    const std::string link = "/proc/" + std::to_string(child) + "/fd/" + std::to_string(fd);
+    char target[PATH_MAX + 1];
+    const ssize_t length = readlink(link.c_str(), target, PATH_MAX);
+    if (length <= 0) {
+        return false;
+    }
+    const std::string name(target, static_cast<size_t>(length));
+    return name == slaveName || name == "/dev/tty";
+}
+
+// True when the program waits for input without a time limit, as
+// /proc/PID/syscall shows it: a read of the terminal (not of a file, as the
+// loader does at start), or a poll with no limit.
 bool blockedForever() {
     struct WaitingCall {
         long number;
@@ -237,7 +255,7 @@ bool blockedForever() {
             continue;
         }
         if (call.timeoutIndex < 0) {
-            return true;
+            return !arguments.empty() && isTerminal(arguments[0]);
         }
         return static_cast<size_t>(call.timeoutIndex) < arguments.size() &&
                (arguments[static_cast<size_t>(call.timeoutIndex)] & 0xffffffffu) == call.noLimit;
@@ -245,10 +263,14 @@ bool blockedForever() {
     return false;
 }
 
-// The program waits for a key and everything it wrote has reached the
-// emulator. Output processing only adds bytes (CR before LF), so at least
+// The program has put the terminal in raw mode, waits for a key, and
+// everything it wrote has reached the emulator. Output processing only adds bytes (CR before LF), so at least
 // as many bytes as the program wrote must have arrived.
 bool settled() {
+    termios mode{};
+    if (tcgetattr(master, &mode) != 0 || (mode.c_lflag & ICANON) != 0) {
+        return false;  // the program has not yet taken the terminal for its keys
+    }
     if (!blockedForever()) {
         return false;
     }
@@ -271,6 +293,7 @@ void startProgram(char** argv) {
         std::perror(argv[0]);
         _exit(127);
     }
+    slaveName = ptsname(master);
 }
 
 void stopProgram() {
