@@ -127,7 +127,10 @@ def run_program(cols, rows, argv, steps, env=None, feed=b"", cwd=None):
         text=True, errors="surrogateescape", env=environment, cwd=cwd, timeout=RUN_LIMIT)
     if completed.returncode != 0:
         raise AssertionError(f"vterm_run failed ({completed.returncode}): {completed.stderr}\n{completed.stdout}")
-    return Run(completed.stdout)
+    run = Run(completed.stdout)
+    if run.errors:
+        raise AssertionError(f"vterm_run: {run.errors}\n{completed.stdout}")
+    return run
 
 
 def walk(keys):
