@@ -20,6 +20,7 @@
 #include "console.hpp"
 #include "dos_calls.hpp"
 #include "keys.hpp"
+#include "platform.hpp"
 
 extern "C" {
 void dosCtrlBreakVector();           // int 1Bh handler in dos/start.S
@@ -110,24 +111,6 @@ int32_t writeHandle(uint32_t handle, const char* bytes, size_t count) {
     return dos::word(call.ax) < count ? console::ErrorDiskFull : 0;
 }
 
-void formatRuntimeError(char* line, size_t& used, int32_t errorNumber) {
-    static const char Opening[] = "Runtime error ";
-    for (size_t index = 0; Opening[index] != '\0'; ++index) {
-        line[used++] = Opening[index];
-    }
-    constexpr int32_t Digits = 3;
-    int32_t value = errorNumber < 0 ? 0 : errorNumber;
-    char digits[Digits];
-    for (int32_t index = Digits - 1; index >= 0; --index) {
-        digits[index] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-    for (char digit : digits) {
-        line[used++] = digit;
-    }
-    line[used++] = '\r';
-    line[used++] = '\n';
-}
 
 // Puts the machine back as the program found it, before any end.
 void restoreSystem() {
@@ -153,9 +136,8 @@ uint8_t exitCodeFor(int32_t errorNumber) {
 // Standard output itself failed: the report goes to standard error.
 [[noreturn]] void standardOutputFailed(int32_t errorNumber) {
     outputUsed = 0;
-    char line[32];
-    size_t used = 0;
-    formatRuntimeError(line, used, errorNumber);
+    char line[console::RuntimeErrorLineCapacity];
+    const auto used = static_cast<size_t>(console::formatRuntimeErrorLine(line, errorNumber));
     (void)writeHandle(dos::StandardError, line, used);
     terminate(exitCodeFor(errorNumber));
 }
@@ -362,29 +344,7 @@ void placeCursor(int32_t column, int32_t row) {
 int32_t screenColumns() { return columns; }
 int32_t screenRows() { return rows; }
 
-void writeText(const ShortText& text) { emit(text.text, text.length); }
-
-void writeText(const char* text) { emit(text, lengthOf(text)); }
-
-void writeNumber(int32_t number) {
-    char digits[12];
-    int32_t count = 0;
-    uint32_t value = number < 0 ? 0U - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    if (number < 0) {
-        writeChar('-');
-    }
-    while (count > 0) {
-        writeChar(digits[--count]);
-    }
-}
-
-void writeChar(char character) { emit(&character, 1); }
-
-void writeLineBreak() { emit("\r\n", 2); }
+void platform::emit(const char* bytes, int32_t count) { ::emit(bytes, static_cast<size_t>(count)); }
 
 void endProcess(uint8_t exitCode) {
     flushOutput();
@@ -392,9 +352,8 @@ void endProcess(uint8_t exitCode) {
 }
 
 void runtimeError(int32_t errorNumber) {
-    char line[32];
-    size_t used = 0;
-    formatRuntimeError(line, used, errorNumber);
+    char line[RuntimeErrorLineCapacity];
+    const auto used = static_cast<size_t>(formatRuntimeErrorLine(line, errorNumber));
     flushOutput();
     if (writeHandle(dos::StandardOutput, line, used) != 0) {
         (void)writeHandle(dos::StandardError, line, used);

@@ -32,6 +32,7 @@
 #include "console.hpp"
 #include "key_decoder.hpp"
 #include "keys.hpp"
+#include "platform.hpp"
 
 extern char** environ;
 
@@ -261,16 +262,12 @@ int32_t writeAll(int fd, const char* bytes, size_t count) {
     return 0;
 }
 
-void formatRuntimeError(char* line, size_t capacity, int32_t errorNumber) {
-    std::snprintf(line, capacity, "Runtime error %03d\r\n", static_cast<int>(errorNumber));
-}
-
 // Standard output itself failed: the report goes to standard error.
 [[noreturn]] void standardOutputFailed(int32_t errorNumber) {
     outputUsed = 0;
-    char line[40];
-    formatRuntimeError(line, sizeof line, errorNumber);
-    (void)writeAll(STDERR_FILENO, line, std::strlen(line));
+    char line[console::RuntimeErrorLineCapacity];
+    const auto length = static_cast<size_t>(console::formatRuntimeErrorLine(line, errorNumber));
+    (void)writeAll(STDERR_FILENO, line, length);
     leaveTerminal();
     _exit(exitCodeFor(errorNumber));
 }
@@ -691,19 +688,7 @@ void placeCursor(int32_t column, int32_t row) {
 int32_t screenColumns() { return columns; }
 int32_t screenRows() { return rows; }
 
-void writeText(const ShortText& text) { emit(text.text, text.length); }
-
-void writeText(const char* text) { emit(text, std::strlen(text)); }
-
-void writeNumber(int32_t number) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(number));
-    writeText(digits);
-}
-
-void writeChar(char character) { emit(&character, 1); }
-
-void writeLineBreak() { emit("\r\n", 2); }
+void platform::emit(const char* bytes, int32_t count) { ::emit(bytes, static_cast<size_t>(count)); }
 
 void endProcess(uint8_t exitCode) {
     flushOutput();
@@ -712,11 +697,11 @@ void endProcess(uint8_t exitCode) {
 }
 
 void runtimeError(int32_t errorNumber) {
-    char line[40];
-    formatRuntimeError(line, sizeof line, errorNumber);
+    char line[RuntimeErrorLineCapacity];
+    const auto length = static_cast<size_t>(formatRuntimeErrorLine(line, errorNumber));
     flushOutput();
-    if (writeAll(STDOUT_FILENO, line, std::strlen(line)) != 0) {
-        (void)writeAll(STDERR_FILENO, line, std::strlen(line));
+    if (writeAll(STDOUT_FILENO, line, length) != 0) {
+        (void)writeAll(STDERR_FILENO, line, length);
     }
     leaveTerminal();
     _exit(exitCodeFor(errorNumber));

@@ -30,6 +30,7 @@
 
 #include "console.hpp"
 #include "keys.hpp"
+#include "platform.hpp"
 
 namespace {
 
@@ -292,10 +293,6 @@ int32_t writeAll(HANDLE handle, const char* bytes, size_t count) {
     return 0;
 }
 
-void formatRuntimeError(char* line, size_t capacity, int32_t errorNumber) {
-    std::snprintf(line, capacity, "Runtime error %03d\r\n", static_cast<int>(errorNumber));
-}
-
 [[noreturn]] void endNow(int32_t errorNumber) {
     leaveConsole();
     ExitProcess(exitCodeFor(errorNumber));
@@ -304,9 +301,9 @@ void formatRuntimeError(char* line, size_t capacity, int32_t errorNumber) {
 // Standard output itself failed: the report goes to standard error.
 [[noreturn]] void standardOutputFailed(int32_t errorNumber) {
     outputUsed = 0;
-    char line[40];
-    formatRuntimeError(line, sizeof line, errorNumber);
-    (void)writeAll(GetStdHandle(STD_ERROR_HANDLE), line, std::strlen(line));
+    char line[console::RuntimeErrorLineCapacity];
+    const auto length = static_cast<size_t>(console::formatRuntimeErrorLine(line, errorNumber));
+    (void)writeAll(GetStdHandle(STD_ERROR_HANDLE), line, length);
     endNow(errorNumber);
 }
 
@@ -554,19 +551,7 @@ void placeCursor(int32_t column, int32_t row) {
 int32_t screenColumns() { return columns; }
 int32_t screenRows() { return rows; }
 
-void writeText(const ShortText& text) { emit(text.text, text.length); }
-
-void writeText(const char* text) { emit(text, std::strlen(text)); }
-
-void writeNumber(int32_t number) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(number));
-    writeText(digits);
-}
-
-void writeChar(char character) { emit(&character, 1); }
-
-void writeLineBreak() { emit("\r\n", 2); }
+void platform::emit(const char* bytes, int32_t count) { ::emit(bytes, static_cast<size_t>(count)); }
 
 void endProcess(uint8_t exitCode) {
     flushOutput();
@@ -575,14 +560,14 @@ void endProcess(uint8_t exitCode) {
 }
 
 void runtimeError(int32_t errorNumber) {
-    char line[40];
-    formatRuntimeError(line, sizeof line, errorNumber);
+    char line[RuntimeErrorLineCapacity];
+    const auto length = static_cast<size_t>(formatRuntimeErrorLine(line, errorNumber));
     flushOutput();
     if (outputHandle == INVALID_HANDLE_VALUE) {
         outputHandle = GetStdHandle(STD_OUTPUT_HANDLE);
     }
-    if (writeAll(outputHandle, line, std::strlen(line)) != 0) {
-        (void)writeAll(GetStdHandle(STD_ERROR_HANDLE), line, std::strlen(line));
+    if (writeAll(outputHandle, line, length) != 0) {
+        (void)writeAll(GetStdHandle(STD_ERROR_HANDLE), line, length);
     }
     endNow(errorNumber);
 }

@@ -1,0 +1,23 @@
+// What each platform's console file gives the console's shared code. The
+// programs never include this header.
+#pragma once
+
+#include <cstdint>
+
+namespace console::platform {
+
+// Puts bytes out to standard output (buffered until the next key is read).
+void emit(const char* bytes, int32_t count);
+
+}  // namespace console::platform
+
+namespace console {
+
+// Room for the run-time error line of any 32-bit error number.
+constexpr int32_t RuntimeErrorLineCapacity = 32;
+
+// "Runtime error ", the number in at least three digits, CR LF; returns the
+// number of bytes put into `line`.
+int32_t formatRuntimeErrorLine(char* line, int32_t errorNumber);
+
+}  // namespace console
