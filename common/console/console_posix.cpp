@@ -739,14 +739,9 @@ const char* programPath() {
 
 const char* environmentValue(const char* name) {
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        const char* text = *entry;
-        int32_t index = 0;
-        while (name[index] != '\0' && text[index] != '\0' &&
-               upperCaseLetter(name[index]) == upperCaseLetter(text[index])) {
-            ++index;
-        }
-        if (name[index] == '\0' && text[index] == '=') {
-            return text + index + 1;
+        const char* value = environmentEntryValue(*entry, name);
+        if (value != nullptr) {
+            return value;
         }
     }
     return nullptr;

@@ -628,16 +628,12 @@ const char* environmentValue(const char* name) {
         }
         environmentBlock = consoleText(block, count + 1);
     }
+    // The entries for the drives' folders begin with "=", which never
+    // matches a name.
     for (const char* entry = environmentBlock; *entry != '\0'; entry += std::strlen(entry) + 1) {
-        int32_t index = 0;
-        while (name[index] != '\0' && entry[index] != '\0' &&
-               upperCaseLetter(name[index]) == upperCaseLetter(entry[index])) {
-            ++index;
-        }
-        // The name ends at the first "=" behind its first character: the
-        // entries for the drives' folders begin with one.
-        if (name[index] == '\0' && index > 0 && entry[index] == '=') {
-            return entry + index + 1;
+        const char* value = environmentEntryValue(entry, name);
+        if (value != nullptr) {
+            return value;
         }
     }
     return nullptr;

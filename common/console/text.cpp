@@ -90,6 +90,17 @@ int32_t positionOf(const ShortText& text, char character) {
     return 0;
 }
 
+const char* environmentEntryValue(const char* entry, const char* name) {
+    int32_t index = 0;
+    while (name[index] != '\0' && entry[index] != '\0' && upperCaseLetter(name[index]) == upperCaseLetter(entry[index])) {
+        ++index;
+    }
+    if (index > 0 && name[index] == '\0' && entry[index] == '=') {
+        return entry + index + 1;
+    }
+    return nullptr;
+}
+
 void wipeText(char* buffer, int32_t capacity) {
     volatile char* cell = buffer;
     for (int32_t index = 0; index < capacity; ++index) {

@@ -44,6 +44,11 @@ int32_t positionOf(const ShortText& text, char character);
 // ShortTextCapacity + 1 bytes.
 void toTerminated(const ShortText& text, char* target);
 
+// The value of an environment entry "NAME=value" whose NAME equals `name`,
+// the case of a..z ignored; nullptr for any other entry. A name is never
+// empty: an entry that begins with "=" has no name to match.
+const char* environmentEntryValue(const char* entry, const char* name);
+
 // Overwrites a buffer that may have held a secret. The writes are volatile so
 // that the compiler keeps them although nothing reads the buffer afterwards.
 void wipeText(char* buffer, int32_t capacity);

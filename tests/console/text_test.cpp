@@ -39,3 +39,34 @@ TEST(ShortText, UpperCaseTouchesOnlyAsciiLetters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EnvironmentEntry, MatchesTheWholeNameWithTheCaseOfLettersIgnored) {
+    struct Case {
+        const char* entry;
+        const char* name;
+        const char* value;  // nullptr: no match
+    };
+    const Case cases[] = {
+        {"Path=C:\\DOS", "PATH", "C:\\DOS"},
+        {"PATH=", "path", ""},
+        {"PATH2=x", "PATH", nullptr},   // a longer name
+        {"PAT=x", "PATH", nullptr},     // a shorter one
+        {"PATHx", "PATH", nullptr},     // no "=" behind the name
+        {"=C:=C:\\", "", nullptr},      // entries without a name never match
+        {"\xC4=x", "\xE4", nullptr},    // only a..z fold
+        {"A=b=c", "a", "b=c"},          // the value runs to the end
+    };
+    for (const Case& c : cases) {
+        const char* value = environmentEntryValue(c.entry, c.name);
+        if (c.value == nullptr) {
+            EXPECT_EQ(value, nullptr) << c.entry;
+        } else {
+            ASSERT_NE(value, nullptr) << c.entry;
+            EXPECT_STREQ(value, c.value) << c.entry;
+        }
+    }
+}
+
+}  // namespace
