@@ -26,14 +26,6 @@ bool endsArgument(char character, char quote) {
     return quote != '\0' ? character == quote : isSeparator(character);
 }
 
-size_t lengthOf(const char* text) {
-    size_t length = 0;
-    while (text[length] != '\0') {
-        ++length;
-    }
-    return length;
-}
-
 // A new NUL-terminated copy of `length` characters, at exactly length + 1 bytes.
 char* copyOf(const char* chars, size_t length) {
     char* copy = static_cast<char*>(console::allocate(length + 1));
@@ -53,7 +45,7 @@ void startList(ArgumentVector& vector, const char* path, int32_t wordCount) {
     }
     vector.count = wordCount + 1;
     vector.entries = static_cast<char**>(console::allocate(sizeof(char*) * slots));
-    vector.entries[0] = copyOf(path, lengthOf(path));
+    vector.entries[0] = copyOf(path, static_cast<size_t>(textLength(path)));
     vector.entries[vector.count] = nullptr;
 }
 
@@ -100,7 +92,7 @@ void buildFromWords(ArgumentVector& vector, const char* path, const char* const*
     }
     startList(vector, path, wordCount);
     for (int32_t index = 0; index < wordCount; ++index) {
-        vector.entries[index + 1] = copyOf(words[index], lengthOf(words[index]));
+        vector.entries[index + 1] = copyOf(words[index], static_cast<size_t>(textLength(words[index])));
     }
 }
 
@@ -122,7 +114,7 @@ void build(ArgumentVector& vector) {
     startList(vector, console::programPath(), wordCount);
     for (int32_t number = 1; number <= wordCount; ++number) {
         const char* word = console::splitArgument(number);
-        vector.entries[number] = copyOf(word, lengthOf(word));
+        vector.entries[number] = copyOf(word, static_cast<size_t>(textLength(word)));
     }
 }
 

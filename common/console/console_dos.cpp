@@ -163,14 +163,6 @@ void emit(const char* bytes, size_t count) {
     }
 }
 
-size_t lengthOf(const char* text) {
-    size_t length = 0;
-    while (text[length] != '\0') {
-        ++length;
-    }
-    return length;
-}
-
 uint8_t activePage() { return dos::farByte(dos::BiosDataSegment, dos::BiosActivePage); }
 
 // Whether a key waits, and which, without taking it.
@@ -477,7 +469,7 @@ int32_t createTextFile(const char* name, bool) {
     return 0;
 }
 
-void writeFileText(const char* text) { writeFileBytes(text, lengthOf(text)); }
+void writeFileText(const char* text) { writeFileBytes(text, static_cast<size_t>(textLength(text))); }
 
 void writeFileText(const ShortText& text) { writeFileBytes(text.text, text.length); }
 

@@ -298,3 +298,14 @@ def run_cases(cases, sessions=None):
         else:
             shutil.rmtree(work, ignore_errors=True)
     return outcomes
+
+
+def check_finished(test, outcomes, name):
+    """The outcome of a case, after the checks every case must pass: it ran,
+    started, and left int 1Bh and Ctrl+Break checking as they were."""
+    outcome = outcomes[name]
+    test.assertIsNotNone(outcome.exit_code, name + ": no result (the program hung or DOSBox timed out)")
+    test.assertEqual(outcome.start_error, 0, name + ": the program did not start")
+    test.assertFalse(outcome.left_vector, name + ": int 1Bh left pointing into the ended program")
+    test.assertFalse(outcome.left_break_state, name + ": Ctrl+Break checking left changed")
+    return outcome

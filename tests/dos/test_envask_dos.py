@@ -140,12 +140,7 @@ def setUpModule():
 
 class EnvaskInDosBox(unittest.TestCase):
     def finished(self, name):
-        outcome = outcomes[name]
-        self.assertIsNotNone(outcome.exit_code, name + ": no result (the program hung or DOSBox timed out)")
-        self.assertEqual(outcome.start_error, 0, name + ": the program did not start")
-        self.assertFalse(outcome.left_vector, name + ": int 1Bh left pointing into the ended program")
-        self.assertFalse(outcome.left_break_state, name + ": Ctrl+Break checking left changed")
-        return outcome
+        return dosbox.check_finished(self, outcomes, name)
 
     def test_editing_screen_cursor_and_set_file(self):
         for name, _, screens, exit_code, set_file in EDIT_CASES:
