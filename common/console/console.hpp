@@ -97,6 +97,11 @@ void writeFileLineBreak();
 void closeFile();
 void deleteFile();
 
+// Whether text (keys, output, the command line and the environment) is UTF-8,
+// so that one character may take several bytes and zero, one or two cells.
+// Otherwise every byte is one character of one cell.
+bool textIsUtf8();
+
 // Whether the command interpreter that runs the SET line takes "^" as its
 // escape and "&" as a command separator, so that a value must carry carets
 // to reach the variable as typed.

@@ -493,6 +493,8 @@ void deleteFile() {
 }
 
 // COMMAND.COM knows no escape character in a SET line.
+bool textIsUtf8() { return false; }
+
 bool setLineNeedsCaretEscapes() { return false; }
 
 }  // namespace console

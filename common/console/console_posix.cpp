@@ -791,6 +791,8 @@ void deleteFile() {
 }
 
 // POSIX shells read the answer through envask.sh, not as a cmd.exe line.
+bool textIsUtf8() { return false; }
+
 bool setLineNeedsCaretEscapes() { return false; }
 
 }  // namespace console

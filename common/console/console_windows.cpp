@@ -689,6 +689,8 @@ void deleteFile() {
     }
 }
 
+bool textIsUtf8() { return false; }
+
 bool setLineNeedsCaretEscapes() { return true; }
 
 }  // namespace console

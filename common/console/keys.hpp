@@ -41,6 +41,12 @@ constexpr uint8_t CtrlHome = 119;
 constexpr uint8_t CtrlPageUp = 132;
 constexpr uint8_t F11 = 133;
 constexpr uint8_t F12 = 134;
+// Codes no PC key produces, for events the console reports in the key stream.
+// Everything between PasteBegin and PasteEnd was pasted, not typed.
+constexpr uint8_t PasteBegin = 240;
+constexpr uint8_t PasteEnd = 241;
+// The screen changed size: screenColumns and screenRows tell the new one.
+constexpr uint8_t ScreenResized = 242;
 // A key or sequence the console does not know; no key map acts on it.
 constexpr uint8_t Unknown = 255;
 

@@ -37,6 +37,7 @@ struct State {
     int32_t failCreate = 0;
     bool setUp = false;
     bool caretEscapes = false;
+    bool utf8 = false;
     std::vector<char*> allocations;
 };
 
@@ -159,6 +160,7 @@ void preexistingFile(const std::string& name, const std::string& contents) {
 bool isSetUp() { return state.setUp; }
 
 void setCaretEscapes(bool on) { state.caretEscapes = on; }
+void setUtf8(bool on) { state.utf8 = on; }
 
 }  // namespace testconsole
 
@@ -294,6 +296,8 @@ void deleteFile() {
     state.file.deleted = true;
     state.file.contents.clear();
 }
+
+bool textIsUtf8() { return state.utf8; }
 
 bool setLineNeedsCaretEscapes() { return state.caretEscapes; }
 

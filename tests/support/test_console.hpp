@@ -80,4 +80,7 @@ bool isSetUp();
 // What console::setLineNeedsCaretEscapes answers (false after reset).
 void setCaretEscapes(bool on);
 
+// What console::textIsUtf8 answers (false after reset).
+void setUtf8(bool on);
+
 }  // namespace testconsole

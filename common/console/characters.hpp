@@ -1,0 +1,50 @@
+// Characters in text: how many bytes one takes, how many screen cells it
+// covers, and its upper-case form. Two ways of reading bytes: UTF-8, where a
+// character is one UTF-8 sequence, and single bytes (a code page), where every
+// byte is one character of one cell. Freestanding: no library calls; the
+// width and case tables are generated from the Unicode data.
+#pragma once
+
+#include <cstdint>
+
+namespace characters {
+
+constexpr uint32_t ReplacementCharacter = 0xFFFD;
+constexpr int32_t LongestSequence = 4;  // bytes of the longest UTF-8 sequence
+
+struct Decoded {
+    uint32_t codePoint;  // for an invalid byte: the byte itself
+    int32_t length;      // bytes taken: 1..4; always 1 for an invalid byte
+    bool valid;          // false: a byte that starts no valid sequence here
+};
+
+// The character at the start of `bytes` (`count` > 0 bytes available). Bytes
+// that do not form a valid, shortest-form UTF-8 sequence of a scalar value
+// give one invalid character of one byte.
+Decoded decodeUtf8(const char* bytes, int32_t count);
+
+// Writes the UTF-8 form of a scalar value into `target` (room for 4 bytes)
+// and returns its length.
+int32_t encodeUtf8(uint32_t codePoint, char* target);
+
+// Screen cells of a code point as terminals give them: 2 for East Asian wide
+// and fullwidth characters and wide emoji, 0 for combining marks and other
+// zero-width characters, 1 for everything else (ambiguous width included).
+int32_t cellWidth(uint32_t codePoint);
+
+// The simple one-to-one upper-case mapping; the code point itself when there
+// is none.
+uint32_t upperCase(uint32_t codePoint);
+
+// C0 controls, DEL and the C1 controls U+0080..U+009F.
+bool isControl(uint32_t codePoint);
+
+// Bytes of the character at the start of `bytes` with the combining marks
+// that follow it, which belong to it; 1 in single-byte text.
+int32_t clusterLength(const char* bytes, int32_t count, bool utf8);
+
+// Cells of that character (its marks take none); 1 in single-byte text, and
+// 1 for an invalid byte.
+int32_t clusterWidth(const char* bytes, int32_t count, bool utf8);
+
+}  // namespace characters
