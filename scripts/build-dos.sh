@@ -22,7 +22,7 @@ includes="-I$root/common/console -I$root/common/cmdline -I$root/tapsel -I$root/e
 core_sources() {
   for source in "$root"/common/console/*.cpp "$root"/common/cmdline/*.cpp; do
     case $(basename "$source") in
-      console_*.cpp) ;;
+      console_*.cpp | *_posix.cpp | *_windows.cpp | *_dos.cpp) ;;
       *) echo "$source" ;;
     esac
   done

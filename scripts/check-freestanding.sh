@@ -8,7 +8,7 @@ trap 'rm -rf "$out"' EXIT
 status=0
 for source in "$root"/common/console/*.cpp "$root"/common/cmdline/*.cpp "$root"/tapsel/*.cpp "$root"/envask/*.cpp; do
   case $(basename "$source") in
-    console_*.cpp) continue ;;   # platform files may use anything
+    console_*.cpp | *_posix.cpp | *_windows.cpp | *_dos.cpp) continue ;;   # platform files may use anything
   esac
   if ! g++ -std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-pic \
       -Wall -Wextra -Werror \

@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -33,6 +32,8 @@
 #include "key_decoder.hpp"
 #include "keys.hpp"
 #include "platform.hpp"
+#include "posix_write.hpp"
+#include "text_file.hpp"
 
 extern char** environ;
 
@@ -90,11 +91,6 @@ bool cursorKnown;     // the one position query has been made
 int32_t cursorX = 1;  // the cursor by the PC rule
 int32_t cursorY = 1;
 bool wrapOwed;        // the terminal still holds the cursor in the last column
-
-// ===== The output file ====================================================
-
-int fileFd = -1;
-char fileName[PATH_MAX + 1];
 
 // ===== Low-level helpers ==================================================
 
@@ -169,17 +165,9 @@ void enterRawMode() {
     }
 }
 
-void removeUnfinishedFile() {
-    if (fileFd >= 0) {
-        close(fileFd);
-        fileFd = -1;
-        unlink(fileName);
-    }
-}
-
 [[noreturn]] void endBySignal(int number) {
     leaveTerminal();
-    removeUnfinishedFile();
+    console::textfile::removeUnfinished();
     installHandler(number, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -555,18 +543,6 @@ void appendDecimal(char* text, size_t& used, int32_t value) {
     }
 }
 
-void fileFailed(int32_t errorNumber) { console::runtimeError(errorNumber); }
-
-void writeFileBytes(const char* bytes, size_t count) {
-    if (fileFd < 0) {
-        fileFailed(EBADF);
-    }
-    const int32_t error = writeAll(fileFd, bytes, count);
-    if (error != 0) {
-        fileFailed(error);
-    }
-}
-
 }  // namespace
 
 // ===== The console interface ==============================================
@@ -690,6 +666,8 @@ int32_t screenRows() { return rows; }
 
 void platform::emit(const char* bytes, int32_t count) { ::emit(bytes, static_cast<size_t>(count)); }
 
+int32_t posix::writeAll(int descriptor, const char* bytes, size_t count) { return ::writeAll(descriptor, bytes, count); }
+
 void endProcess(uint8_t exitCode) {
     flushOutput();
     leaveTerminal();
@@ -753,41 +731,6 @@ void* allocate(size_t bytes) {
         runtimeError(ErrorOutOfMemory);
     }
     return block;
-}
-
-int32_t createTextFile(const char* name, bool ownerOnly) {
-    constexpr mode_t Shared = 0666;      // less the umask, as usual
-    constexpr mode_t Private = 0600;
-    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly ? Private : Shared);
-    if (fd < 0) {
-        return errno;
-    }
-    fileFd = fd;
-    std::snprintf(fileName, sizeof fileName, "%s", name);
-    return 0;
-}
-
-void writeFileText(const char* text) { writeFileBytes(text, std::strlen(text)); }
-
-void writeFileText(const ShortText& text) { writeFileBytes(text.text, text.length); }
-
-void writeFileLineBreak() { writeFileBytes("\r\n", 2); }
-
-void closeFile() {
-    if (fileFd < 0) {
-        return;
-    }
-    const int fd = fileFd;
-    fileFd = -1;  // written or not, the file is the user's from here on
-    if (close(fd) != 0) {
-        fileFailed(errno);
-    }
-}
-
-void deleteFile() {
-    if (unlink(fileName) != 0) {
-        fileFailed(errno);
-    }
 }
 
 // POSIX shells read the answer through envask.sh, not as a cmd.exe line.
