@@ -36,11 +36,14 @@ int32_t cellWidth(uint32_t codePoint);
 // is none.
 uint32_t upperCase(uint32_t codePoint);
 
-// C0 controls, DEL and the C1 controls U+0080..U+009F.
+// C0 controls, DEL and the C1 controls U+0080..U+009F. Ask only for a valid
+// character: an invalid byte's code point is the byte, not a character.
 bool isControl(uint32_t codePoint);
 
 // Bytes of the character at the start of `bytes` with the combining marks
-// that follow it, which belong to it; 1 in single-byte text.
+// (every valid zero-width character) that follow it, which belong to it; 1 in
+// single-byte text. An invalid byte takes the marks behind it too, as the
+// screen joins them to whatever it shows for the byte.
 int32_t clusterLength(const char* bytes, int32_t count, bool utf8);
 
 // Cells of that character (its marks take none); 1 in single-byte text, and

@@ -1,0 +1,112 @@
+// UTF-8 sequences and the characters they form. The width and case answers
+// come from character_properties.cpp, which the DOS build replaces by a
+// single-byte one.
+#include "characters.hpp"
+
+namespace characters {
+
+namespace {
+
+constexpr uint32_t LastScalar = 0x10FFFF;
+constexpr uint32_t FirstSurrogate = 0xD800;
+constexpr uint32_t LastSurrogate = 0xDFFF;
+constexpr uint32_t DeleteCode = 0x7F;
+constexpr uint32_t FirstC1 = 0x80;
+constexpr uint32_t LastC1 = 0x9F;
+constexpr uint32_t FirstControlledByte = 0x20;
+
+Decoded invalidByte(const char* bytes) { return {static_cast<uint8_t>(bytes[0]), 1, false}; }
+
+bool isContinuation(char byte) { return (static_cast<uint8_t>(byte) & 0xC0) == 0x80; }
+
+}  // namespace
+
+Decoded decodeUtf8(const char* bytes, int32_t count) {
+    const uint32_t lead = static_cast<uint8_t>(bytes[0]);
+    if (lead < 0x80) {
+        return {lead, 1, true};
+    }
+    int32_t length;
+    uint32_t codePoint;
+    uint32_t smallest;  // below it the sequence is an overlong form
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+        smallest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        smallest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        smallest = 0x10000;
+    } else {
+        return invalidByte(bytes);
+    }
+    if (count < length) {
+        return invalidByte(bytes);
+    }
+    for (int32_t index = 1; index < length; ++index) {
+        if (!isContinuation(bytes[index])) {
+            return invalidByte(bytes);
+        }
+        codePoint = (codePoint << 6) | (static_cast<uint8_t>(bytes[index]) & 0x3F);
+    }
+    if (codePoint < smallest || codePoint > LastScalar || (codePoint >= FirstSurrogate && codePoint <= LastSurrogate)) {
+        return invalidByte(bytes);
+    }
+    return {codePoint, length, true};
+}
+
+int32_t encodeUtf8(uint32_t codePoint, char* target) {
+    if (codePoint < 0x80) {
+        target[0] = static_cast<char>(codePoint);
+        return 1;
+    }
+    if (codePoint < 0x800) {
+        target[0] = static_cast<char>(0xC0 | (codePoint >> 6));
+        target[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
+        return 2;
+    }
+    if (codePoint < 0x10000) {
+        target[0] = static_cast<char>(0xE0 | (codePoint >> 12));
+        target[1] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        target[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
+        return 3;
+    }
+    target[0] = static_cast<char>(0xF0 | (codePoint >> 18));
+    target[1] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    target[2] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    target[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 4;
+}
+
+bool isControl(uint32_t codePoint) {
+    return codePoint < FirstControlledByte || codePoint == DeleteCode || (codePoint >= FirstC1 && codePoint <= LastC1);
+}
+
+int32_t clusterLength(const char* bytes, int32_t count, bool utf8) {
+    if (!utf8) {
+        return 1;
+    }
+    int32_t length = decodeUtf8(bytes, count).length;
+    while (length < count) {
+        const Decoded next = decodeUtf8(bytes + length, count - length);
+        if (!next.valid || cellWidth(next.codePoint) != 0) {
+            break;
+        }
+        length += next.length;
+    }
+    return length;
+}
+
+int32_t clusterWidth(const char* bytes, int32_t count, bool utf8) {
+    if (!utf8) {
+        return 1;
+    }
+    const Decoded first = decodeUtf8(bytes, count);
+    return first.valid ? cellWidth(first.codePoint) : 1;
+}
+
+}  // namespace characters
