@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,11 +27,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <clocale>
 #include <ctime>
 
 #include "console.hpp"
 #include "key_decoder.hpp"
 #include "keys.hpp"
+#include "locale_charset.hpp"
 #include "platform.hpp"
 #include "posix_write.hpp"
 #include "text_file.hpp"
@@ -543,6 +546,30 @@ void appendDecimal(char* text, size_t& used, int32_t value) {
     }
 }
 
+// ===== Character set ======================================================
+
+bool utf8Text;
+
+constexpr const char* LocaleVariables[] = {"LC_ALL", "LC_CTYPE", "LANG"};  // the first set one counts
+
+const char* requestedLocale() {
+    for (const char* variable : LocaleVariables) {
+        const char* name = std::getenv(variable);
+        if (name != nullptr && *name != '\0') {
+            return name;
+        }
+    }
+    return nullptr;
+}
+
+// Asks the C library once, then puts it back into the "C" locale, so that
+// nothing else it does for the console changes with the user's locale.
+void decideCharacterSet() {
+    const char* chosen = std::setlocale(LC_CTYPE, "");
+    utf8Text = localecharset::isUtf8(chosen, chosen != nullptr ? nl_langinfo(CODESET) : nullptr, requestedLocale());
+    std::setlocale(LC_CTYPE, "C");
+}
+
 }  // namespace
 
 // ===== The console interface ==============================================
@@ -734,7 +761,7 @@ void* allocate(size_t bytes) {
 }
 
 // POSIX shells read the answer through envask.sh, not as a cmd.exe line.
-bool textIsUtf8() { return false; }
+bool textIsUtf8() { return utf8Text; }
 
 bool setLineNeedsCaretEscapes() { return false; }
 
@@ -751,5 +778,6 @@ int main(int argc, char** argv) {
     }
     signal(SIGPIPE, SIG_IGN);  // a closed output is reported as a write error
     installHandler(SIGINT, onPreSetUpInterrupt);
+    decideCharacterSet();
     programMain();
 }
