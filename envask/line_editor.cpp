@@ -280,6 +280,10 @@ void handleKey(uint8_t byte, const char* restoreCopy) {
         case LessThan:
         case GreaterThan:
         case VerticalBar:
+            if (!console::valueMayHoldRedirections()) {
+                return;
+            }
+            break;
         case keys::DeleteCharacter: return;
         default: break;
     }

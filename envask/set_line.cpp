@@ -20,10 +20,13 @@ constexpr unsigned char LastControlCharacter = 31;
 char doubledValue[DoubledCapacity];
 char escapedName[2 * ShortTextCapacity + 1];
 
-bool isForbidden(char character) {
+bool isRedirection(char character) {
+    return character == LessThan || character == GreaterThan || character == VerticalBar;
+}
+
+bool isForbidden(char character, bool keepRedirections) {
     const auto code = static_cast<unsigned char>(character);
-    return code <= LastControlCharacter || character == LessThan || character == GreaterThan ||
-           character == VerticalBar;
+    return code <= LastControlCharacter || (!keepRedirections && isRedirection(character));
 }
 
 // The characters that cmd.exe acts on in a SET line unless a caret stands
@@ -39,10 +42,10 @@ bool needsCaret(char character) {
 
 namespace setline {
 
-void removeForbiddenCharacters(const char* source, char* target, int32_t capacity) {
+void removeForbiddenCharacters(const char* source, char* target, int32_t capacity, bool keepRedirections) {
     int32_t stored = 0;
     for (const char* next = source; *next != '\0' && stored < capacity - 1; ++next) {
-        if (!isForbidden(*next)) {
+        if (!isForbidden(*next, keepRedirections)) {
             target[stored] = *next;
             ++stored;
         }
@@ -110,7 +113,7 @@ void loadValue() {
         settings.value[0] = '\0';
         return;
     }
-    removeForbiddenCharacters(current, settings.value, LineCapacity);
+    removeForbiddenCharacters(current, settings.value, LineCapacity, console::valueMayHoldRedirections());
     reducePercentSigns(settings.value);
 }
 

@@ -14,7 +14,8 @@ constexpr int32_t DoubledCapacity = 2 * (LineCapacity - 1) + 1;
 namespace setline {
 
 // Fills the settings' value from the environment variable named in the
-// settings: forbidden characters removed, doubled percent signs reduced. A
+// settings: forbidden characters removed (the redirections only where the
+// console says a value cannot hold them), doubled percent signs reduced. A
 // value longer than the buffer is brought in as its first 2048 characters
 // after cleaning.
 void loadValue();
@@ -29,9 +30,10 @@ void loadValue();
 void writeSetLine();
 
 // Copies `source` into `target` (room for `capacity` bytes, terminator
-// included) without "<", ">", "|" and the codes 1..31, until the target is
-// full; the rest of the source is not looked at.
-void removeForbiddenCharacters(const char* source, char* target, int32_t capacity);
+// included) without the codes 1..31 and, unless `keepRedirections`, without
+// "<", ">" and "|", until the target is full; the rest of the source is not
+// looked at.
+void removeForbiddenCharacters(const char* source, char* target, int32_t capacity, bool keepRedirections);
 
 // Every run of n percent signs becomes one of n/2 signs, rounded up.
 void reducePercentSigns(char* buffer);

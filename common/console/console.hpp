@@ -107,6 +107,11 @@ bool textIsUtf8();
 // to reach the variable as typed.
 bool setLineNeedsCaretEscapes();
 
+// Whether a value may hold "<", ">" and "|". Where the SET line is read by a
+// batch file, which acts on them there and wherever %NAME% is expanded, they
+// are removed from a loaded value and cannot be typed.
+bool valueMayHoldRedirections();
+
 }  // namespace console
 
 // The program's own entry, defined by each program and called by the

@@ -497,4 +497,6 @@ bool textIsUtf8() { return false; }
 
 bool setLineNeedsCaretEscapes() { return false; }
 
+bool valueMayHoldRedirections() { return false; }
+
 }  // namespace console

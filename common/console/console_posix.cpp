@@ -760,10 +760,13 @@ void* allocate(size_t bytes) {
     return block;
 }
 
-// POSIX shells read the answer through envask.sh, not as a cmd.exe line.
 bool textIsUtf8() { return utf8Text; }
 
+// POSIX shells read the answer through envask.sh, not as a cmd.exe line, and
+// never act on what a variable holds.
 bool setLineNeedsCaretEscapes() { return false; }
+
+bool valueMayHoldRedirections() { return true; }
 
 }  // namespace console
 

@@ -693,6 +693,8 @@ bool textIsUtf8() { return false; }
 
 bool setLineNeedsCaretEscapes() { return true; }
 
+bool valueMayHoldRedirections() { return false; }
+
 }  // namespace console
 
 int main() {

@@ -247,13 +247,21 @@ class EditorScreenCases:
     def test_keys_the_editor_ignores_leave_the_line_alone(self):
         ed = self.editor("abc", 3, 1)
         ed.ready("abc", (6, 1))
-        ed.term.send_text("<>|\t")
+        ed.term.send_text("\t")
         ed.term.send_bytes(bytes([1, 2, 11, 31]))
         ed.term.send_keys("Up", "Down", "PageUp", "F5")
         ed.term.send_text("d")
         ed.wait_rows({1: "PPabcd"}, "only d typed")
         ed.term.send_keys("Enter")
         self.assertEqual(ed.finish(), (0, "abcd"))
+
+    def test_redirections_are_typed(self):
+        ed = self.editor("a", 3, 1)
+        ed.ready("a", (4, 1))
+        ed.term.send_text("<b>|")
+        ed.wait_rows({1: "PPa<b>|"}, "the redirections typed")
+        ed.term.send_keys("Enter")
+        self.assertEqual(ed.finish(), (0, "a<b>|"))
 
 
 class Screen80x25(EditorScreenCases, harness.TerminalTestCase):

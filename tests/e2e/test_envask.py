@@ -160,9 +160,10 @@ class Answers(EnvaskTest):
             (["-v", "x", "-l", "3"], {}, ["abcdef", ("Enter",)], b"SET X=abc\r\n"),
             (["-v", "x", "-n"], {}, ["1a2b3", ("Enter",)], b"SET X=123\r\n"),
             (["-v", "x", "-n", "-m"], {}, ["1a2", ("Enter",)], b"SET X=1a2\r\n"),
-            (["-v", "x"], {}, ["a<b>c|d\t%%", ("Enter",)], b"SET X=abcd%%%%\r\n"),
+            # a shell never acts on redirections inside a variable: they stay
+            (["-v", "x"], {}, ["a<b>c|d\t%%", ("Enter",)], b"SET X=a<b>c|d%%%%\r\n"),
             # the current value, found whatever its name's case and cleaned
-            (["-v", "myvar"], {"MyVar": "a<b>c|d\t%%e"}, [("Enter",)], b"SET MYVAR=abcd%%e\r\n"),
+            (["-v", "myvar"], {"MyVar": "a<b>c|d\t%%e"}, [("Enter",)], b"SET MYVAR=a<b>c|d%%e\r\n"),
             (["-v", "myvar"], {"MYVAR": "old"}, ["er", ("Enter",)], b"SET MYVAR=older\r\n"),
             (["-v", "myvar", "-m"], {"MYVAR": "old"}, ["new", ("Enter",)], b"SET MYVAR=new\r\n"),
             (["-v", "myvar"], {"MYVAR": "\xe9t\xe9"}, [("Enter",)], "SET MYVAR=\xe9t\xe9\r\n".encode()),
@@ -178,7 +179,7 @@ class Answers(EnvaskTest):
         value = bytes(range(1, 256))
         code, term = self.edit(["-v", "x"], [("Enter",)], {"X": value})
         self.assertEqual(code, 0, term.dump())
-        kept = bytes(b for b in value if b >= 32 and b not in b"<>|")
+        kept = bytes(b for b in value if b >= 32)
         self.assertEqual(self.file_bytes("OUT.BAT"), b"SET X=" + kept.replace(b"%", b"%%") + b"\r\n")
 
     def test_very_long_current_value(self):
@@ -306,6 +307,7 @@ HOSTILE = [
     "%PATH% 50% %% %%% %%%%",
     "*; ? [a] ~ & && # -n -e",
     "=SET X=1",
+    "ls | grep x > out < in 2>&1 >>log",
 ]
 
 
@@ -359,7 +361,7 @@ class ShellFunction(EnvaskTest):
                     self.check_nothing_ran()
 
     def test_every_byte_and_many_percent_signs(self):
-        every = bytes(b for b in range(32, 256) if b not in b"<>|")
+        every = bytes(range(32, 256))
         for shell in self.shells:
             for value in (every, b"%" * 1000, b"x" * 2040):
                 with self.subTest(shell=shell, length=len(value)):

@@ -117,6 +117,25 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"megabyte_percent", std::string(Megabyte, '%'), std::string(ValueCharacters / 2, '%')}),
     [](const ::testing::TestParamInfo<LoadCase>& param) { return std::string(param.param.label); });
 
+// Where the SET line's reader never acts on them, redirections stay; control
+// codes go everywhere.
+TEST_F(SetLineTest, KeepsRedirectionsWhereTheConsoleAllowsThem) {
+    testconsole::setRedirectionsAllowed(true);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"ls | grep x > out", "ls | grep x > out"},
+        {"a<b>c|d", "a<b>c|d"},
+        {"<\t|\x1b[31m>", "<|[31m>"},
+        {std::string(ValueCharacters, '|') + "x", std::string(ValueCharacters, '|')},
+    };
+    for (const auto& [stored, loaded] : cases) {
+        testconsole::clearEnvironment();
+        testconsole::setEnvironment("NAME", stored);
+        setName("NAME");
+        setline::loadValue();
+        EXPECT_EQ(value(), loaded) << stored;
+    }
+}
+
 TEST_F(SetLineTest, AbsentVariableGivesAnEmptyLine) {
     testconsole::setEnvironment("OTHER", "x");
     setName("NAME");
@@ -206,7 +225,7 @@ TEST(SetLineHelpers, RemovalStopsWhenTheTargetIsFull) {
     const std::string source = "a<b" + std::string(100, 'c');
     for (int32_t capacity : {1, 2, 3, 10}) {
         std::vector<char> target(static_cast<size_t>(capacity), '#');
-        setline::removeForbiddenCharacters(source.c_str(), target.data(), capacity);
+        setline::removeForbiddenCharacters(source.c_str(), target.data(), capacity, false);
         EXPECT_EQ(std::string(target.data()), ("ab" + std::string(100, 'c')).substr(0, static_cast<size_t>(capacity - 1)));
     }
 }

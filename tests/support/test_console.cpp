@@ -38,6 +38,7 @@ struct State {
     bool setUp = false;
     bool caretEscapes = false;
     bool utf8 = false;
+    bool redirections = false;
     std::vector<char*> allocations;
 };
 
@@ -161,6 +162,7 @@ bool isSetUp() { return state.setUp; }
 
 void setCaretEscapes(bool on) { state.caretEscapes = on; }
 void setUtf8(bool on) { state.utf8 = on; }
+void setRedirectionsAllowed(bool on) { state.redirections = on; }
 
 }  // namespace testconsole
 
@@ -300,5 +302,7 @@ void deleteFile() {
 bool textIsUtf8() { return state.utf8; }
 
 bool setLineNeedsCaretEscapes() { return state.caretEscapes; }
+
+bool valueMayHoldRedirections() { return state.redirections; }
 
 }  // namespace console

@@ -83,4 +83,7 @@ void setCaretEscapes(bool on);
 // What console::textIsUtf8 answers (false after reset).
 void setUtf8(bool on);
 
+// What console::valueMayHoldRedirections answers (false after reset).
+void setRedirectionsAllowed(bool on);
+
 }  // namespace testconsole
