@@ -19,12 +19,14 @@ void writeLine(const char* text) {
 void applyOption(uint8_t option) {
     LineInputSettings& settings = lineinput::settings;
     const ShortText& argument = options::scanner.optionArgument;
+    const bool cut = options::scanner.optionArgumentLength > ShortTextCapacity;
     switch (upperCaseLetter(static_cast<char>(option))) {
     case 'B':
         settings.cursorAtBeginning = true;
         break;
     case 'F':
         settings.outputFileName = argument;
+        settings.outputFileNameTooLong = cut;
         break;
     case 'H':
         lineinput::showHelp();
@@ -50,6 +52,7 @@ void applyOption(uint8_t option) {
         break;
     case 'V':
         toTerminated(argument, settings.variableName);
+        settings.variableNameTooLong = cut;
         for (int32_t index = 0; settings.variableName[index] != '\0'; ++index) {
             settings.variableName[index] = upperCaseLetter(settings.variableName[index]);
         }
@@ -84,6 +87,9 @@ void scanOptions() {
 }
 
 void validateSettings() {
+    if (settings.variableNameTooLong) {
+        failCommandLine("Environment variable name too long", ExitCommandLine);
+    }
     if (settings.variableName[0] == '\0') {
         failCommandLine("Environment variable name not specified", ExitCommandLine);
     }
@@ -95,11 +101,13 @@ void validateSettings() {
     }
     if (settings.mask) {
         settings.numericOnly = false;
+        console::protectSecrets();
     }
     char fileName[NameBufferSize];
     toTerminated(settings.outputFileName, fileName);
-    // A typed secret must not land in a file that others can read.
-    if (console::createTextFile(fileName, settings.mask) != 0) {
+    // A typed secret must not land in a file that others can read. A name
+    // cut short would name another file.
+    if (settings.outputFileNameTooLong || console::createTextFile(fileName, settings.mask) != 0) {
         failCommandLine("Cannot open file for output", ExitCommandLine);
     }
 }

@@ -22,6 +22,8 @@ struct LineInputSettings {
     char variableName[LineCapacity];  // letters a..z in capitals
     char value[LineCapacity];
     ShortText outputFileName;
+    bool variableNameTooLong;  // the -v argument did not fit: no other name may be taken for it
+    bool outputFileNameTooLong;
     ShortText prompt;
     int32_t maxLength;
     bool upperCase;
@@ -40,7 +42,8 @@ extern LineInputSettings settings;
 void scanOptions();
 
 // Checks the settings and creates (or empties) the output file. The first
-// failed check ends the process with its message and exit code 3.
+// failed check ends the process with its message and exit code 3. With -m
+// the process is made to keep the secret first (no core dump).
 void validateSettings();
 
 // Shows the prompt and the editor. Ends the process on Ctrl+C and on an

@@ -7,6 +7,7 @@
 #include "option_parser.hpp"
 
 void programMain() {
+    console::setHighestAnswerCode(ExitCommandLine);
     arguments::start();  // the text buffers need no start-up
     options::start();
     console::start();

@@ -17,6 +17,8 @@ struct KeyPromptSettings {
 };
 
 constexpr uint8_t ExitCtrlC = 255;
+// Exit codes 1 to this are the chosen key's position in the list.
+constexpr uint8_t HighestKeyPosition = ShortTextCapacity;
 constexpr uint8_t ExitHelpOrRejected = 0;
 constexpr int16_t NoTimeout = -1;
 

@@ -6,6 +6,7 @@
 #include "option_parser.hpp"
 
 void programMain() {
+    console::setHighestAnswerCode(HighestKeyPosition);
     arguments::start();
     console::start();
     options::start();  // the stopwatch needs no start-up

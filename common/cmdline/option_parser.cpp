@@ -99,6 +99,11 @@ void exchangeBlocks() {
     scanner.lastNonOption = scanner.nextIndex;
 }
 
+void takeArgument(const char* text) {
+    scanner.optionArgument = shortText(text);
+    scanner.optionArgumentLength = textLength(text);
+}
+
 uint8_t endScan() {
     scanner.scanEnded = true;
     return EndOfOptions;
@@ -150,7 +155,7 @@ uint8_t findOptionElement() {
         if (scanner.ordering == Ordering::StopAtNonOption) {
             return endScan();
         }
-        scanner.optionArgument = shortText(entry(scanner.nextIndex));
+        takeArgument(entry(scanner.nextIndex));
         ++scanner.nextIndex;
         return NonOptionCode;
     }
@@ -175,6 +180,7 @@ void start() {
 
 uint8_t nextOption(ShortText optionString) {
     scanner.optionArgument = ShortText{};
+    scanner.optionArgumentLength = 0;
     if (scanner.nextIndex == 0) {
         startScan(optionString);
     } else if (scanner.scanEnded) {
@@ -205,14 +211,14 @@ uint8_t nextOption(ShortText optionString) {
     }
     auto result = static_cast<uint8_t>(character);
     if (scanner.clusterPosition > 0) {
-        scanner.optionArgument = shortText(element + (scanner.clusterPosition - 1));
+        takeArgument(element + (scanner.clusterPosition - 1));
         ++scanner.nextIndex;
     } else if (scanner.nextIndex >= scanner.argumentCount) {
         report(": option requires an argument -- ", character);
         scanner.failedOption = character;
         result = isColonMode(optionString) ? MissingArgument : UnknownOption;
     } else {
-        scanner.optionArgument = shortText(entry(scanner.nextIndex));
+        takeArgument(entry(scanner.nextIndex));
         ++scanner.nextIndex;
     }
     scanner.clusterPosition = 0;

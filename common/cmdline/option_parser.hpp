@@ -27,11 +27,13 @@ struct OptionScanner {
     bool reportErrors;
     char failedOption;
     ShortText optionArgument;
+    int32_t optionArgumentLength;  // of the whole argument, which optionArgument cuts to 255
     bool scanEnded;  // EndOfOptions was returned; calls return it again until nextIndex is set to 0
 };
 
-// The module's scanner. Callers may read optionArgument, failedOption and
-// nextIndex, set reportErrors, and set nextIndex to 0 to start a new scan.
+// The module's scanner. Callers may read optionArgument, optionArgumentLength,
+// failedOption and nextIndex, set reportErrors, and set nextIndex to 0 to
+// start a new scan.
 extern OptionScanner scanner;
 
 // Module start-up: builds the scanner's list and resets the scan.

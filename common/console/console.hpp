@@ -15,6 +15,7 @@ namespace console {
 
 // Exit codes and run-time error numbers the console itself produces.
 constexpr uint8_t ExitBreak = 255;             // Ctrl+C noticed by the system itself
+constexpr uint8_t ExitRuntimeError = 255;      // a run-time error with no exit code of its own
 constexpr int32_t ErrorDiskFull = 101;         // fewer bytes written than asked
 constexpr int32_t ErrorOutOfMemory = 203;
 
@@ -53,6 +54,12 @@ void writeNumber(int32_t number);
 void writeChar(char character);
 void writeLineBreak();
 
+// The highest exit code that gives the calling script an answer; each
+// program sets it before anything else. A run-time error numbered 0 to that
+// code ends the process with ExitRuntimeError instead of its number, so that
+// it never passes for an answer.
+void setHighestAnswerCode(uint8_t exitCode);
+
 // Flushes standard output, puts the terminal back as it was and ends the
 // process with the exit code.
 [[noreturn]] void endProcess(uint8_t exitCode);
@@ -82,14 +89,22 @@ const char* programPath();
 // process ends.
 const char* environmentValue(const char* name);
 
+// The run handles a secret: from now on no core file or memory dump of the
+// process may show it.
+void protectSecrets();
+
 // Memory that lives until the process ends. Running out ends the process
 // with run-time error 203.
 void* allocate(size_t bytes);
 
 // The one output text file. createTextFile creates or empties it and returns
-// 0 or the system's error number; with `ownerOnly` a newly created file is
-// readable by its owner alone. The other operations end the process with a
-// run-time error when they fail. deleteFile removes the file just closed.
+// 0 or the system's error number; with `ownerOnly` the file is readable by
+// its owner alone. The open never waits. A target that is no regular file
+// (a terminal, a pipe) is written but never emptied or removed, and a target
+// that may not receive the answer is refused. The other operations end the
+// process with a run-time error when they fail. deleteFile removes the file
+// just closed, when its name still refers to it; a file already gone is no
+// error.
 int32_t createTextFile(const char* name, bool ownerOnly);
 void writeFileText(const char* text);
 void writeFileText(const ShortText& text);

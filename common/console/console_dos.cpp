@@ -130,7 +130,7 @@ void restoreSystem() {
 }
 
 uint8_t exitCodeFor(int32_t errorNumber) {
-    return static_cast<uint8_t>(errorNumber > ExitCodeLimit || errorNumber < 0 ? ExitCodeLimit : errorNumber);
+    return console::runtimeErrorExitCode(errorNumber);
 }
 
 // Standard output itself failed: the report goes to standard error.
@@ -491,6 +491,9 @@ void deleteFile() {
         fileFailed(error);
     }
 }
+
+// DOS writes no memory dumps.
+void protectSecrets() {}
 
 // COMMAND.COM knows no escape character in a SET line.
 bool textIsUtf8() { return false; }

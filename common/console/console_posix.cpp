@@ -222,7 +222,7 @@ void drainWakePipe() {
 int32_t errorNumberFor(int error) { return (error == ENOSPC || error == 0) ? console::ErrorDiskFull : error; }
 
 uint8_t exitCodeFor(int32_t errorNumber) {
-    return static_cast<uint8_t>(errorNumber > ExitCodeLimit || errorNumber < 0 ? ExitCodeLimit : errorNumber);
+    return console::runtimeErrorExitCode(errorNumber);
 }
 
 // Writes the whole block or reports the error number (0 for success).
@@ -260,6 +260,7 @@ int32_t writeAll(int fd, const char* bytes, size_t count) {
     const auto length = static_cast<size_t>(console::formatRuntimeErrorLine(line, errorNumber));
     (void)writeAll(STDERR_FILENO, line, length);
     leaveTerminal();
+    console::textfile::removeUnfinished();
     _exit(exitCodeFor(errorNumber));
 }
 
@@ -709,6 +710,7 @@ void runtimeError(int32_t errorNumber) {
         (void)writeAll(STDERR_FILENO, line, length);
     }
     leaveTerminal();
+    textfile::removeUnfinished();
     _exit(exitCodeFor(errorNumber));
 }
 

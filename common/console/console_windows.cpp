@@ -269,8 +269,7 @@ int32_t errorNumberFor(DWORD error) {
 }
 
 UINT exitCodeFor(int32_t errorNumber) {
-    return (errorNumber > static_cast<int32_t>(ExitCodeLimit) || errorNumber < 0) ? ExitCodeLimit
-                                                                                  : static_cast<UINT>(errorNumber);
+    return console::runtimeErrorExitCode(errorNumber);
 }
 
 // Writes the whole block or reports the error number (0 for success).
@@ -688,6 +687,10 @@ void deleteFile() {
         runtimeError(errorNumberFor(GetLastError()));
     }
 }
+
+// The system writes no dump of a console program unless someone set that up
+// for it; there is nothing to switch off here.
+void protectSecrets() {}
 
 bool textIsUtf8() { return false; }
 

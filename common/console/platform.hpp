@@ -16,6 +16,11 @@ namespace console {
 // Room for the run-time error line of any 32-bit error number.
 constexpr int32_t RuntimeErrorLineCapacity = 32;
 
+// The exit code of run-time error `errorNumber`: the number itself, or
+// ExitRuntimeError for a number that could pass for an answer or does not
+// fit.
+uint8_t runtimeErrorExitCode(int32_t errorNumber);
+
 // "Runtime error ", the number in at least three digits, CR LF; returns the
 // number of bytes put into `line`.
 int32_t formatRuntimeErrorLine(char* line, int32_t errorNumber);

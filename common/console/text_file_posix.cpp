@@ -2,6 +2,17 @@
 // | The output text file on POSIX systems. Only code for POSIX systems  |
 // | lives here; the programs reach it through console.hpp alone.        |
 // +---------------------------------------------------------------------+
+//
+// The name comes from the command line of a program that may run as root in
+// a directory others can write to, so the file is treated as hostile until
+// fstat on the open descriptor says otherwise:
+// - the last component is opened without following a symlink; through one,
+//   only a stream that truncation cannot harm is taken (/dev/stdout);
+// - only a regular file is emptied, and only one that is still the file we
+//   opened (device and inode, checked without following links) is removed;
+// - the folder is held open, so that a folder renamed or swapped meanwhile
+//   does not move the removal elsewhere;
+// - the open never waits: a FIFO without a reader fails at once.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +20,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 
 #include "console.hpp"
@@ -18,8 +28,21 @@
 
 namespace {
 
+constexpr mode_t SharedMode = 0666;  // less the umask, as usual
+constexpr mode_t PrivateMode = 0600;
+
+#ifdef O_PATH
+constexpr int FolderOpenFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;  // a folder we may search but not read
+#else
+constexpr int FolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
 int fileFd = -1;
-char fileName[PATH_MAX + 1];
+int folderFd = -1;
+char baseName[PATH_MAX + 1];
+bool removable;     // a regular file: emptied on open, removed when unfinished
+dev_t fileDevice;
+ino_t fileInode;
 
 void fileFailed(int32_t errorNumber) { console::runtimeError(errorNumber); }
 
@@ -33,20 +56,150 @@ void writeFileBytes(const char* bytes, size_t count) {
     }
 }
 
+bool sameFile(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Standard input, output or error itself, reached by a name such as
+// /dev/stdout or /dev/fd/2.
+bool isStandardStream(const struct stat& target) {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        struct stat standard{};
+        if (fstat(descriptor, &standard) == 0 && sameFile(standard, target)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a target that is no regular file may receive the answer. A secret
+// goes only to a terminal or pipe of the user's own; through a symlink, any
+// answer goes only to a stream, never to a device someone planted a link to.
+bool streamAllowed(int fd, const struct stat& target, bool ownerOnly, bool throughLink) {
+    const bool terminal = S_ISCHR(target.st_mode) && isatty(fd) != 0;
+    if (ownerOnly) {
+        return target.st_uid == geteuid() && (S_ISFIFO(target.st_mode) || terminal);
+    }
+    return !throughLink || S_ISFIFO(target.st_mode) || S_ISSOCK(target.st_mode) || terminal ||
+           (S_ISCHR(target.st_mode) && isStandardStream(target));
+}
+
+// Makes a regular file ready for the answer: owner and mode checked and set
+// for a secret before anything is written, then emptied.
+int prepareRegularFile(int fd, const struct stat& target, bool ownerOnly) {
+    if (ownerOnly) {
+        if (target.st_uid != geteuid()) {
+            return EACCES;
+        }
+        if (fchmod(fd, PrivateMode) != 0) {
+            return errno;
+        }
+    }
+    return ftruncate(fd, 0) == 0 ? 0 : errno;
+}
+
+// Splits the name into its folder, opened, and its last component.
+int openFolder(const char* name) {
+    const size_t length = std::strlen(name);
+    if (length > PATH_MAX) {
+        return ENAMETOOLONG;
+    }
+    const char* slash = std::strrchr(name, '/');
+    if (slash == nullptr) {
+        folderFd = open(".", FolderOpenFlags);
+        std::memcpy(baseName, name, length + 1);
+    } else {
+        char folder[PATH_MAX + 1];
+        const auto folderLength = static_cast<size_t>(slash - name);
+        std::memcpy(folder, name, folderLength);
+        folder[folderLength] = '\0';
+        folderFd = open(folderLength == 0 ? "/" : folder, FolderOpenFlags);
+        std::memcpy(baseName, slash + 1, length - folderLength);
+    }
+    return folderFd < 0 ? errno : 0;
+}
+
+void closeFolder() {
+    if (folderFd >= 0) {
+        close(folderFd);
+        folderFd = -1;
+    }
+}
+
+int openTarget(const char* name, bool ownerOnly) {
+    const int error = openFolder(name);
+    if (error != 0) {
+        return error;
+    }
+    // O_NONBLOCK: a FIFO without a reader fails at once instead of waiting.
+    constexpr int Flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    bool throughLink = false;
+    int fd = openat(folderFd, baseName, Flags | O_CREAT | O_NOFOLLOW, ownerOnly ? PrivateMode : SharedMode);
+    if (fd < 0 && errno == ELOOP) {
+        // A symlink: followed only to look, never to create or empty.
+        throughLink = true;
+        fd = openat(folderFd, baseName, Flags);
+    }
+    if (fd < 0) {
+        return errno;
+    }
+    struct stat target{};
+    int refusal = 0;
+    if (fstat(fd, &target) != 0) {
+        refusal = errno;
+    } else if (S_ISREG(target.st_mode)) {
+        refusal = throughLink ? ELOOP : prepareRegularFile(fd, target, ownerOnly);
+    } else if (!streamAllowed(fd, target, ownerOnly, throughLink)) {
+        refusal = EACCES;
+    }
+    if (refusal == 0) {
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            refusal = errno;
+        }
+    }
+    if (refusal != 0) {
+        close(fd);
+        return refusal;
+    }
+    fileFd = fd;
+    removable = S_ISREG(target.st_mode);
+    fileDevice = target.st_dev;
+    fileInode = target.st_ino;
+    return 0;
+}
+
+// Removes the file by its name only while the name still refers to the
+// regular file we opened. Returns 0 or the error of a removal that failed; a
+// name that is gone, or now names something else, is left alone.
+int removeOurFile() {
+    if (!removable || folderFd < 0) {
+        return 0;
+    }
+    removable = false;
+    struct stat now{};
+    if (fstatat(folderFd, baseName, &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? 0 : errno;
+    }
+    if (!S_ISREG(now.st_mode) || now.st_dev != fileDevice || now.st_ino != fileInode) {
+        return 0;
+    }
+    if (unlinkat(folderFd, baseName, 0) != 0 && errno != ENOENT) {
+        return errno;
+    }
+    return 0;
+}
+
 }  // namespace
 
 namespace console {
 
 int32_t createTextFile(const char* name, bool ownerOnly) {
-    constexpr mode_t Shared = 0666;      // less the umask, as usual
-    constexpr mode_t Private = 0600;
-    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly ? Private : Shared);
-    if (fd < 0) {
-        return errno;
+    const int error = openTarget(name, ownerOnly);
+    if (error != 0) {
+        closeFolder();
     }
-    fileFd = fd;
-    std::snprintf(fileName, sizeof fileName, "%s", name);
-    return 0;
+    return error;
 }
 
 void writeFileText(const char* text) { writeFileBytes(text, std::strlen(text)); }
@@ -67,8 +220,9 @@ void closeFile() {
 }
 
 void deleteFile() {
-    if (unlink(fileName) != 0) {
-        fileFailed(errno);
+    const int error = removeOurFile();
+    if (error != 0) {
+        fileFailed(error);
     }
 }
 
@@ -76,7 +230,7 @@ void textfile::removeUnfinished() {
     if (fileFd >= 0) {
         close(fileFd);
         fileFd = -1;
-        unlink(fileName);
+        (void)removeOurFile();
     }
 }
 

@@ -329,4 +329,29 @@ TEST_F(OptionParserTest, LongArgumentsAreCutOnlyInOptionArgument) {
     EXPECT_EQ(results.back(), "s");
 }
 
+// The whole argument's length tells a caller that the text was cut.
+TEST_F(OptionParserTest, ArgumentLengthIsTheWholeArgument) {
+    const struct {
+        Words arguments;
+        int32_t length;
+    } cases[] = {
+        {{"-k", std::string(255, 'a')}, 255},
+        {{"-k", std::string(256, 'a')}, 256},
+        {{"-k" + std::string(70000, 'a')}, 70000},
+        {{"-k", ""}, 0},
+        {{std::string(300, 'x')}, 300},  // a non-option in ReturnNonOptions ordering
+        {{"-q"}, 0},
+    };
+    const ShortText optionString = shortText((std::string("-") + KeyPromptOptions).c_str());
+    for (const auto& sample : cases) {
+        startOn(sample.arguments);
+        scanner.optionArgumentLength = -1;
+        (void)options::nextOption(optionString);
+        EXPECT_EQ(scanner.optionArgumentLength, sample.length) << sample.arguments.front().substr(0, 4);
+        EXPECT_EQ(scanner.optionArgument.length, sample.length > 255 ? 255 : sample.length);
+        EXPECT_EQ(options::nextOption(optionString), options::EndOfOptions);
+        EXPECT_EQ(scanner.optionArgumentLength, 0);
+    }
+}
+
 }  // namespace

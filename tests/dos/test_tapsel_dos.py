@@ -122,8 +122,9 @@ class TapselInDosBox(unittest.TestCase):
 
     def test_closed_standard_output_is_a_runtime_error(self):
         outcome = self.finished("no_output")
-        # DOS's "invalid handle"; the report goes to standard error.
-        self.assertEqual(outcome.exit_code, 6)
+        # DOS's "invalid handle"; the report goes to standard error. Exit
+        # codes 1 to 255 are key positions: a run-time error has 255.
+        self.assertEqual(outcome.exit_code, 255)
         self.assertEqual(outcome.screens["END"].row(1), "Runtime error 006")
 
     def test_help_and_rejected_command_lines(self):

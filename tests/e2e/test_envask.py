@@ -223,8 +223,10 @@ class Answers(EnvaskTest):
             # options, mode of a file there before (None: none), mode after
             (["-m"], None, 0o600),
             ([], None, 0o644),       # as the umask of 022 leaves it
-            (["-m"], 0o644, 0o644),
+            (["-m"], 0o644, 0o600),  # made private before the secret goes in
+            (["-m"], 0o666, 0o600),
             ([], 0o640, 0o640),
+            ([], 0o666, 0o666),
         ]
         for options, before, after in cases:
             with self.subTest(options=options, before=before):

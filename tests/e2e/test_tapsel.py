@@ -286,8 +286,8 @@ class NoTerminal(unittest.TestCase):
                                    start_new_session=True, timeout=harness.DEFAULT_TIMEOUT)
         match = re.search(rb"Runtime error (\d{3})", completed.stdout + completed.stderr)
         self.assertIsNotNone(match, completed)
-        self.assertEqual(completed.returncode, int(match.group(1)))
-        self.assertNotEqual(completed.returncode, 0)
+        # Exit codes 1 to 255 are key positions: a run-time error has 255.
+        self.assertEqual(completed.returncode, 255)
 
 
 def process_alive(pid):

@@ -179,8 +179,35 @@ INSTANTIATE_TEST_SUITE_P(
         PassCase{"blank_prompt", {"-v", "a", "-f", "o", "-p", " "}, "A", "o", 2040, F, F, F, F, F, " "}),
     [](const ::testing::TestParamInfo<PassCase>& param) { return std::string(param.param.label); });
 
-TEST_F(LineInputTest, NameIsCutToTwoHundredFiftyFiveCharacters) {
-    ASSERT_EQ(scanAndValidate({"-v", std::string(300, 'n'), "-f", "o"}), -1);
+// A name cut short would be another variable's, and a file name cut short
+// another file's: both are refused, the variable's before any other check.
+TEST_F(LineInputTest, NamesLongerThanAnArgumentHoldsAreRefused) {
+    const std::string longest(255, 'n');
+    const std::string tooLong(256, 'n');
+    const struct {
+        Words words;
+        int exitCode;
+        std::string output;
+    } cases[] = {
+        {{"-v", longest, "-f", "o"}, -1, ""},
+        {{"-v", tooLong, "-f", "o"}, ExitCommandLine, failure("Environment variable name too long")},
+        {{"-v" + tooLong}, ExitCommandLine, failure("Environment variable name too long")},
+        {{"-v", tooLong, "-l", "0"}, ExitCommandLine, failure("Environment variable name too long")},
+        {{"-v", tooLong, "-v", "a", "-f", "o"}, -1, ""},
+        {{"-v", "a", "-f", longest}, -1, ""},
+        {{"-v", "a", "-f", tooLong}, ExitCommandLine, failure("Cannot open file for output")},
+        {{"-v", "a", "-f" + std::string(4000, 'f')}, ExitCommandLine, failure("Cannot open file for output")},
+        {{"-v", "a", "-f", tooLong, "-l", "0"}, ExitCommandLine, BadLength},
+        {{"-v", "a", "-f", tooLong, "-f", "o"}, -1, ""},
+    };
+    for (const auto& sample : cases) {
+        SetUp();
+        EXPECT_EQ(scanAndValidate(sample.words), sample.exitCode) << sample.words[1].substr(0, 8);
+        EXPECT_EQ(testconsole::output(), sample.output);
+        EXPECT_EQ(testconsole::file().exists, sample.exitCode == -1);
+    }
+    SetUp();
+    ASSERT_EQ(scanAndValidate({"-v", longest, "-f", "o"}), -1);
     EXPECT_EQ(std::string(settings().variableName), std::string(255, 'N'));
 }
 
@@ -207,10 +234,12 @@ TEST_F(LineInputTest, ExistingFileIsEmptiedAtValidation) {
 TEST_F(LineInputTest, MaskAsksForAnOwnerOnlyFile) {
     ASSERT_EQ(scanAndValidate({"-v", "a", "-f", "o", "-m"}), -1);
     EXPECT_TRUE(testconsole::file().ownerOnly);
+    EXPECT_TRUE(testconsole::secretsProtected());
     lineinput::settings = LineInputSettings{};
     testconsole::reset();
     ASSERT_EQ(scanAndValidate({"-v", "a", "-f", "o"}), -1);
     EXPECT_FALSE(testconsole::file().ownerOnly);
+    EXPECT_FALSE(testconsole::secretsProtected());
 }
 
 // --- the interaction -----------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "console.hpp"
+#include "platform.hpp"
 
 namespace {
 
@@ -36,6 +37,7 @@ struct State {
     testconsole::FileState file;
     int32_t failCreate = 0;
     bool setUp = false;
+    bool secretsProtected = false;
     bool caretEscapes = false;
     bool utf8 = false;
     bool redirections = false;
@@ -159,6 +161,7 @@ void preexistingFile(const std::string& name, const std::string& contents) {
 }
 
 bool isSetUp() { return state.setUp; }
+bool secretsProtected() { return state.secretsProtected; }
 
 void setCaretEscapes(bool on) { state.caretEscapes = on; }
 void setUtf8(bool on) { state.utf8 = on; }
@@ -237,7 +240,7 @@ void runtimeError(int32_t errorNumber) {
     std::snprintf(line, sizeof line, "Runtime error %03d", static_cast<int>(errorNumber));
     writeText(line);
     writeLineBreak();
-    throw testconsole::ProcessEnded{static_cast<uint8_t>(errorNumber)};
+    throw testconsole::ProcessEnded{runtimeErrorExitCode(errorNumber)};
 }
 
 TimeOfDay timeOfDay() {
@@ -264,6 +267,8 @@ const char* environmentValue(const char* name) {
     }
     return nullptr;
 }
+
+void protectSecrets() { state.secretsProtected = true; }
 
 void* allocate(size_t bytes) {
     char* block = static_cast<char*>(std::malloc(bytes == 0 ? 1 : bytes));

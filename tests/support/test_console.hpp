@@ -77,6 +77,9 @@ void preexistingFile(const std::string& name, const std::string& contents);
 // Whether console::setUp ran.
 bool isSetUp();
 
+// Whether console::protectSecrets ran.
+bool secretsProtected();
+
 // What console::setLineNeedsCaretEscapes answers (false after reset).
 void setCaretEscapes(bool on);
 

@@ -72,7 +72,8 @@ class Redirection(WineTestCase):
     def test_full_disk_is_a_runtime_error(self):
         pane = self.pane("tapsel.exe", redirections="> /dev/full 2> error.txt")
         pane.send("y")
-        self.assertEqual(pane.wait_exit(), 101)
+        # Exit codes 1 to 255 are key positions: a run-time error has 255.
+        self.assertEqual(pane.wait_exit(), 255)
         self.assertEqual((self.folder / "error.txt").read_bytes(), b"Runtime error 101\r\n")
 
 
