@@ -41,14 +41,16 @@ object_for() {
 failed=0
 compile() {
   # shellcheck disable=SC2086
-  if ! $cxx -std=c++20 $target_flags $warnings $includes -c "$1" -o "$(object_for "$1")"; then
+  if ! $cxx -std=c++20 $target_flags $warnings $defines $includes -c "$1" -o "$(object_for "$1")"; then
     echo "compile failed: $1" >&2
     return 1
   fi
 }
 
-all_sources=$( (core_sources; ls "$root"/tapsel/*.cpp "$root"/envask/*.cpp; echo "$root/dos/keyfeed.cpp"; \
-  echo "$root/dos/keyfeed_vector.S") | sort -u)
+# The key feeder is a test tool: it lives with the DOS tests.
+feeder="$root/tests/dos"
+all_sources=$( (core_sources; ls "$root"/tapsel/*.cpp "$root"/envask/*.cpp; echo "$feeder/keyfeed.cpp"; \
+  echo "$feeder/keyfeed_vector.S") | sort -u)
 pids=""
 for source in $all_sources; do
   compile "$source" &
@@ -94,4 +96,4 @@ link TAPSEL 8192 $core_objects $(program_objects tapsel)
 link ENVASK 12288 $core_objects $(program_objects envask)
 # shellcheck disable=SC2086
 link KEYFEED 4096 "$(object_for "$root/dos/start.S")" "$(object_for "$root/dos/runtime.cpp")" \
-  "$(object_for "$root/dos/keyfeed.cpp")" "$(object_for "$root/dos/keyfeed_vector.S")"
+  "$(object_for "$feeder/keyfeed.cpp")" "$(object_for "$feeder/keyfeed_vector.S")"
