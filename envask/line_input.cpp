@@ -2,6 +2,7 @@
 
 #include "argument_vector.hpp"
 #include "console.hpp"
+#include "first_argument.hpp"
 #include "option_parser.hpp"
 #include "set_line.hpp"
 #include "whole_number.hpp"
@@ -70,9 +71,10 @@ namespace lineinput {
 LineInputSettings settings;
 
 void scanOptions() {
-    if (equals(arguments::argumentText(1), "/?")) {
+    if (firstargument::asksForHelp()) {
         showHelp();
     }
+    firstargument::answerVersion("envask");
     settings.overtype = false;
     settings.cursorAtBeginning = false;
     settings.maxLength = InputLengthLimit;

@@ -16,6 +16,8 @@ target_flags="-m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -nos
   -ffunction-sections -fdata-sections"
 warnings="-Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wcast-qual -Wold-style-cast
   -Wnon-virtual-dtor -Wundef -Werror"
+# The version of the release, as the CMake builds get it.
+defines="-DPROGRAM_VERSION=\"$(sh "$root/scripts/project-version.sh")\""
 includes="-I$root/common/console -I$root/common/cmdline -I$root/tapsel -I$root/envask -I$root/dos"
 
 # Sources of each program; the platform files of other systems stay out.

@@ -5,13 +5,14 @@ set -eu
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+version=$(sh "$root/scripts/project-version.sh")
 status=0
 for source in "$root"/common/console/*.cpp "$root"/common/cmdline/*.cpp "$root"/tapsel/*.cpp "$root"/envask/*.cpp; do
   case $(basename "$source") in
     console_*.cpp | *_posix.cpp | *_windows.cpp | *_dos.cpp) continue ;;   # platform files may use anything
   esac
   if ! g++ -std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-pic \
-      -Wall -Wextra -Werror \
+      -Wall -Wextra -Werror -DPROGRAM_VERSION="\"$version\"" \
       -I"$root/common/console" -I"$root/common/cmdline" -I"$root/tapsel" -I"$root/envask" \
       -c "$source" -o "$out/$(basename "$source").o"; then
     echo "not freestanding: $source"

@@ -2,6 +2,7 @@
 
 #include "argument_vector.hpp"
 #include "console.hpp"
+#include "first_argument.hpp"
 #include "key_prompt.hpp"
 #include "option_parser.hpp"
 #include "whole_number.hpp"
@@ -102,9 +103,10 @@ void validate(bool timeoutInvalid) {
 }  // namespace
 
 void scanCommandLine() {
-    if (equals(arguments::argumentText(1), "/?")) {
+    if (firstargument::asksForHelp()) {
         showHelp();
     }
+    firstargument::answerVersion("tapsel");
     keyprompt::setDefaults();
     bool timeoutInvalid = false;
     KeyPromptSettings& settings = keyprompt::settings;
