@@ -1,32 +1,44 @@
 #!/bin/sh
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for FUZZ_SECONDS seconds.
-# Exits non-zero when any target finds a crash, a leak, a timeout or a
-# broken property; the input that shows it is kept in build-fuzz/findings/.
+# Prints one summary line a target; a target's whole output is shown only
+# when it fails. Exits non-zero when any target finds a crash, a leak, a
+# timeout or a broken property; the input that shows it is kept in
+# build-fuzz/findings/.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
 cd "$root"
 
-cmake --preset fuzz
-cmake --build --preset fuzz
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The build is shown only when it fails.
+if ! { cmake --preset fuzz && cmake --build --preset fuzz; } >"$work/build.log" 2>&1; then
+  cat "$work/build.log"
+  exit 1
+fi
 
 findings="$root/build-fuzz/findings"
 mkdir -p "$findings"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 status=0
-for name in tail_splitter option_scanner whole_number; do
-  echo "== ${name}_fuzz for ${seconds} s"
+for target in "$root"/build-fuzz/bin/*_fuzz; do
+  name=$(basename "$target" _fuzz)
   mkdir -p "$work/$name"
-  if ! "$root/build-fuzz/bin/${name}_fuzz" \
-      -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-      -dict="$root/fuzz/$name.dict" -artifact_prefix="$findings/${name}-" \
-      "$work/$name" "$root/fuzz/seeds/$name"; then
+  log="$work/$name.log"
+  # A dictionary and seeds where the target has them.
+  set -- -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -artifact_prefix="$findings/${name}-"
+  [ -f "$root/fuzz/$name.dict" ] && set -- "$@" -dict="$root/fuzz/$name.dict"
+  set -- "$@" "$work/$name"
+  [ -d "$root/fuzz/seeds/$name" ] && set -- "$@" "$root/fuzz/seeds/$name"
+  if "$target" "$@" >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    coverage=$(sed -n 's/^#[0-9]*[[:space:]]*DONE[[:space:]]*cov: \([0-9]*\).*/\1/p' "$log")
+    echo "${name}_fuzz: ${runs:-?} runs in ${seconds} s, coverage ${coverage:-?}, no findings"
+  else
+    cat "$log"
     echo "${name}_fuzz: finding, see $findings"
     status=1
   fi
 done
-[ $status -eq 0 ] && echo "no findings"
 exit $status
