@@ -77,9 +77,11 @@ class Pane:
         self.started = False
 
     def _tmux(self, *arguments, check=True):
+        # The server's socket goes into the test's folder, which is removed
+        # after the test: tmux leaves its socket behind when the server ends.
         return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *arguments],
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              text=True, check=check)
+                              text=True, check=check, env={**os.environ, "TMUX_TMPDIR": str(self.folder)})
 
     def start(self, *command, environment=None, redirections=""):
         """Runs `command` (the Wine loader is put in front) in the pane, with
