@@ -36,6 +36,7 @@
 #include "locale_charset.hpp"
 #include "platform.hpp"
 #include "posix_write.hpp"
+#include "screen_follower.hpp"
 #include "text_file.hpp"
 
 extern char** environ;
@@ -51,7 +52,6 @@ constexpr int CursorQueryMs = 500;     // how long a terminal may take to answer
 constexpr size_t OutputCapacity = 16384;
 constexpr int32_t RawCapacity = 512;
 constexpr int32_t KeyQueueCapacity = 2 * RawCapacity + 8;
-constexpr int32_t TabWidth = 8;
 constexpr uint8_t ExitCodeLimit = 255;
 
 // ===== Process data =======================================================
@@ -91,9 +91,8 @@ int32_t keyCount;
 char outputBuffer[OutputCapacity];
 size_t outputUsed;
 bool cursorKnown;     // the one position query has been made
-int32_t cursorX = 1;  // the cursor by the PC rule
-int32_t cursorY = 1;
-bool wrapOwed;        // the terminal still holds the cursor in the last column
+screenfollower::Follower screen = screenfollower::start(console::DefaultScreenColumns,
+                                                         console::DefaultScreenRows, 1, 1, false);
 
 // ===== Low-level helpers ==================================================
 
@@ -289,55 +288,11 @@ void bufferBytes(const char* bytes, size_t count) {
     }
 }
 
-bool isPrintable(uint8_t byte) { return byte >= ' ' && byte != keys::DeleteCharacter; }
-
 // The terminal holds the cursor in the last column after a character written
 // there, where the PC has already moved on: move it on explicitly.
 void settleWrap() {
-    if (wrapOwed) {
-        wrapOwed = false;
+    if (screenfollower::settleBeforeMove(screen)) {
         bufferBytes("\r\n", 2);
-    }
-}
-
-void lineFeed() {
-    if (cursorY < rows) {
-        ++cursorY;
-    }
-}
-
-// Follows one byte written to the terminal by the PC screen rule.
-void followByte(uint8_t byte) {
-    if (isPrintable(byte)) {
-        if (cursorX >= columns) {
-            cursorX = 1;
-            lineFeed();
-            wrapOwed = true;
-        } else {
-            ++cursorX;
-        }
-        return;
-    }
-    switch (byte) {
-        case '\r':
-            cursorX = 1;
-            break;
-        case '\n':
-            lineFeed();
-            break;
-        case '\b':
-            if (cursorX > 1) {
-                --cursorX;
-            }
-            break;
-        case '\t':
-            cursorX = ((cursorX - 1) / TabWidth + 1) * TabWidth + 1;
-            if (cursorX > columns) {
-                cursorX = columns;
-            }
-            break;
-        default:
-            break;  // other control bytes take no cell
     }
 }
 
@@ -354,16 +309,18 @@ void emit(const char* bytes, size_t count) {
         bufferBytes(bytes, count);
         return;
     }
+    screen.columns = columns;
+    screen.rows = rows;
+    screen.utf8 = console::textIsUtf8();
     for (size_t index = 0; index < count; ++index) {
-        const auto byte = static_cast<uint8_t>(bytes[index]);
-        if (wrapOwed && isPrintable(byte)) {
-            wrapOwed = false;  // the terminal wraps by itself before this one
+        if (screenfollower::follow(screen, static_cast<uint8_t>(bytes[index])).settleFirst) {
+            bufferBytes("\r\n", 2);
         }
-        settleWrap();
         bufferByte(bytes[index]);
-        followByte(byte);
     }
-    settleWrap();
+    if (screenfollower::settleAtEnd(screen)) {
+        bufferBytes("\r\n", 2);
+    }
 }
 
 enum class WaitResult { Input, TimedOut, Interrupted };
@@ -497,8 +454,8 @@ void learnCursor() {
         return;
     }
     cursorKnown = true;
-    cursorX = 1;
-    cursorY = rows;
+    screen.column = 1;
+    screen.row = rows;
     if (!stdoutIsTerminal) {
         return;  // the screen never shows what is written, so nothing moves
     }
@@ -512,8 +469,8 @@ void learnCursor() {
         int32_t column = 0;
         int32_t row = 0;
         if (takeCursorReport(column, row)) {
-            cursorX = clamp(column, 1, columns);
-            cursorY = clamp(row, 1, rows);
+            screen.column = clamp(column, 1, columns);
+            screen.row = clamp(row, 1, rows);
             return;
         }
         const long left = deadline - millisecondsNow();
@@ -644,12 +601,12 @@ bool keyWaiting() {
 
 int32_t cursorColumn() {
     learnCursor();
-    return cursorX;
+    return screen.column;
 }
 
 int32_t cursorRow() {
     learnCursor();
-    return cursorY;
+    return screen.row;
 }
 
 void placeCursor(int32_t column, int32_t row) {
@@ -662,20 +619,20 @@ void placeCursor(int32_t column, int32_t row) {
     // never told where the cursor was.
     char sequence[40];
     size_t used = 0;
-    if (row != cursorY) {
+    if (row != screen.row) {
         sequence[used++] = '\x1b';
         sequence[used++] = '[';
-        appendDecimal(sequence, used, row < cursorY ? cursorY - row : row - cursorY);
-        sequence[used++] = row < cursorY ? 'A' : 'B';
+        appendDecimal(sequence, used, row < screen.row ? screen.row - row : row - screen.row);
+        sequence[used++] = row < screen.row ? 'A' : 'B';
     }
-    if (column != cursorX) {
+    if (column != screen.column) {
         sequence[used++] = '\x1b';
         sequence[used++] = '[';
         appendDecimal(sequence, used, column);
         sequence[used++] = 'G';
     }
-    cursorX = column;
-    cursorY = row;
+    screen.column = column;
+    screen.row = row;
     if (used == 0) {
         return;
     }

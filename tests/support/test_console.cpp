@@ -6,6 +6,7 @@
 
 #include "console.hpp"
 #include "platform.hpp"
+#include "screen_follower.hpp"
 
 namespace {
 
@@ -21,9 +22,10 @@ struct KeyPress {
 struct State {
     int32_t columns = 80;
     int32_t rows = 25;
-    std::vector<std::string> cells;
-    int32_t x = 1;
-    int32_t y = 1;
+    // Each cell's text: a character with its marks, "" for the right half
+    // of a wide character.
+    std::vector<std::vector<std::string>> cells;
+    screenfollower::Follower cursor = screenfollower::start(80, 25, 1, 1, false);
     int32_t placeCalls = 0;
     double now = ClockStart;
     std::deque<KeyPress> keys;
@@ -48,32 +50,66 @@ State state;
 
 void scrollUp() {
     state.cells.erase(state.cells.begin());
-    state.cells.emplace_back(static_cast<size_t>(state.columns), ' ');
+    state.cells.emplace_back(static_cast<size_t>(state.columns), " ");
 }
 
-void lineFeed() {
-    if (state.y < state.rows) {
-        ++state.y;
+std::string& cellAt(int32_t column, int32_t row) {
+    return state.cells[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)];
+}
+
+// A character written over half of a wide one blanks its other half, as
+// terminals do.
+void clearCell(int32_t column, int32_t row) {
+    std::string& text = cellAt(column, row);
+    if (text.empty() && column > 1) {
+        cellAt(column - 1, row) = " ";
+    }
+    if (column < state.columns && cellAt(column + 1, row).empty()) {
+        cellAt(column + 1, row) = " ";
+    }
+    text = " ";
+}
+
+void show(const screenfollower::Placement& placement) {
+    if (placement.scrollBefore) {
+        scrollUp();
+    }
+    const std::string bytes = placement.replaced ? std::string("\xEF\xBF\xBD")
+                                                 : std::string(placement.bytes, static_cast<size_t>(placement.length));
+    if (placement.cells == 0) {
+        if (placement.column >= 1) {
+            cellAt(placement.column, placement.row) += bytes;
+        }
     } else {
+        for (int32_t offset = 0; offset < placement.cells; ++offset) {
+            clearCell(placement.column + offset, placement.row);
+        }
+        cellAt(placement.column, placement.row) = bytes;
+        if (placement.cells == 2) {
+            cellAt(placement.column + 1, placement.row) = "";
+        }
+    }
+    if (placement.scrollAfter) {
         scrollUp();
     }
 }
 
 void putByte(char byte) {
     state.out.push_back(byte);
-    if (byte == '\r') {
-        state.x = 1;
-        return;
+    // Other control bytes land in a cell, as a direct write to PC video
+    // memory shows them.
+    const bool shownControl = static_cast<uint8_t>(byte) < ' ' && byte != '\r' && byte != '\n';
+    const screenfollower::Step step =
+        screenfollower::follow(state.cursor, shownControl ? ' ' : static_cast<uint8_t>(byte));
+    for (int32_t index = 0; index < step.count; ++index) {
+        screenfollower::Placement placement = step.placements[index];
+        if (shownControl && index == step.count - 1) {
+            placement.bytes[0] = byte;
+        }
+        show(placement);
     }
-    if (byte == '\n') {
-        lineFeed();
-        return;
-    }
-    state.cells[static_cast<size_t>(state.y - 1)][static_cast<size_t>(state.x - 1)] = byte;
-    ++state.x;
-    if (state.x > state.columns) {
-        state.x = 1;
-        lineFeed();
+    if (step.scrolled) {
+        scrollUp();
     }
 }
 
@@ -96,7 +132,8 @@ void reset(int32_t columns, int32_t rows) {
     state = State{};
     state.columns = columns;
     state.rows = rows;
-    state.cells.assign(static_cast<size_t>(rows), std::string(static_cast<size_t>(columns), ' '));
+    state.cells.assign(static_cast<size_t>(rows), std::vector<std::string>(static_cast<size_t>(columns), " "));
+    state.cursor = screenfollower::start(columns, rows, 1, 1, false);
 }
 
 void setClock(double secondsSinceMidnight) { state.now = secondsSinceMidnight; }
@@ -123,15 +160,26 @@ size_t keysLeft() { return state.keys.size(); }
 const std::string& output() { return state.out; }
 void clearOutput() { state.out.clear(); }
 
-std::string screenRow(int32_t row) { return state.cells.at(static_cast<size_t>(row - 1)); }
-char cell(int32_t column, int32_t row) {
+std::string screenRow(int32_t row) {
+    std::string text;
+    for (const std::string& each : state.cells.at(static_cast<size_t>(row - 1))) {
+        text += each;
+    }
+    return text;
+}
+std::string cellText(int32_t column, int32_t row) {
     return state.cells.at(static_cast<size_t>(row - 1)).at(static_cast<size_t>(column - 1));
 }
-int32_t column() { return state.x; }
-int32_t row() { return state.y; }
+char cell(int32_t column, int32_t row) {
+    const std::string text = cellText(column, row);
+    return text.empty() ? '\0' : text[0];
+}
+int32_t column() { return state.cursor.column; }
+int32_t row() { return state.cursor.row; }
 void setCursor(int32_t column, int32_t row) {
-    state.x = column;
-    state.y = row;
+    (void)screenfollower::settleBeforeMove(state.cursor);
+    state.cursor.column = column;
+    state.cursor.row = row;
 }
 int32_t placeCursorCalls() { return state.placeCalls; }
 
@@ -164,7 +212,10 @@ bool isSetUp() { return state.setUp; }
 bool secretsProtected() { return state.secretsProtected; }
 
 void setCaretEscapes(bool on) { state.caretEscapes = on; }
-void setUtf8(bool on) { state.utf8 = on; }
+void setUtf8(bool on) {
+    state.utf8 = on;
+    state.cursor.utf8 = on;
+}
 void setRedirectionsAllowed(bool on) { state.redirections = on; }
 
 }  // namespace testconsole
@@ -199,16 +250,17 @@ bool keyWaiting() {
     return frontArrived();
 }
 
-int32_t cursorColumn() { return state.x; }
-int32_t cursorRow() { return state.y; }
+int32_t cursorColumn() { return state.cursor.column; }
+int32_t cursorRow() { return state.cursor.row; }
 
 void placeCursor(int32_t column, int32_t row) {
     ++state.placeCalls;
     if (column < 1 || column > state.columns || row < 1 || row > state.rows) {
         return;
     }
-    state.x = column;
-    state.y = row;
+    (void)screenfollower::settleBeforeMove(state.cursor);
+    state.cursor.column = column;
+    state.cursor.row = row;
 }
 
 int32_t screenColumns() { return state.columns; }

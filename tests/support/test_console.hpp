@@ -1,6 +1,7 @@
 // A console for unit tests, linked in place of the real one. It plays scripted
 // keys against a simulated clock, models the PC text screen (cells, cursor,
-// wrap after the last column, scroll after the bottom-right cell), records
+// wrap after the last column, scroll after the bottom-right cell; in UTF-8
+// the cells of wide and zero-width characters as a terminal has them), records
 // standard output and keeps the one output file in memory. endProcess throws
 // ProcessEnded, so a test can run code that ends the process.
 #pragma once
@@ -48,7 +49,10 @@ size_t keysLeft();
 const std::string& output();
 void clearOutput();
 std::string screenRow(int32_t row);        // the row's cells as text, trailing blanks kept
-char cell(int32_t column, int32_t row);
+// A cell's text: its character with any marks, "" for the right half of a
+// wide character, U+FFFD where the terminal shows bytes it cannot read.
+std::string cellText(int32_t column, int32_t row);
+char cell(int32_t column, int32_t row);   // the first byte of it, 0 for ""
 int32_t column();
 int32_t row();
 void setCursor(int32_t column, int32_t row);
