@@ -7,6 +7,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh test
+# The answer-file tests run envask as a second user (setpriv) and the shell
+# function under every shell it supports.
+sh scripts/install-deps.sh util-linux dash bash zsh mksh busybox
 jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake --preset test
