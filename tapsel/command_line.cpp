@@ -3,6 +3,7 @@
 #include "argument_vector.hpp"
 #include "console.hpp"
 #include "first_argument.hpp"
+#include "key_list.hpp"
 #include "key_prompt.hpp"
 #include "option_parser.hpp"
 #include "whole_number.hpp"
@@ -57,12 +58,17 @@ constexpr const char* HelpLines[] = {
 // Takes one "-t" argument into the settings. Returns whether it was good; the
 // caller keeps only the answer for the last "-t".
 bool takeTimeout(const ShortText& argument) {
-    if (argument.length < TimeoutKeyAndSeparator || argument.text[1] != TimeoutSeparator) {
+    if (argument.length < TimeoutKeyAndSeparator) {
         return false;
     }
-    keyprompt::settings.timeoutKey = argument.text[0];
-    const ShortText number =
-        shortText(argument.text + TimeoutKeyAndSeparator, argument.length - TimeoutKeyAndSeparator);
+    const keylist::Entry key = keylist::entryAt(argument.text, argument.length, console::textIsUtf8());
+    const int32_t separator = key.length;  // the key may take several bytes
+    if (separator >= argument.length || argument.text[separator] != TimeoutSeparator) {
+        return false;
+    }
+    keyprompt::settings.timeoutKey = key.key;
+    const int32_t numberStart = separator + 1;
+    const ShortText number = shortText(argument.text + numberStart, argument.length - numberStart);
     int32_t seconds = 0;
     if (number.length == 0 || !parseWholeNumber(number, seconds)) {
         return false;
@@ -74,13 +80,14 @@ bool takeTimeout(const ShortText& argument) {
     return true;
 }
 
-// An empty "-d" argument has no first character: it sets no default key.
-char firstCharacter(const ShortText& argument) { return argument.length > 0 ? argument.text[0] : '\0'; }
-
-bool listed(char key) { return positionOf(keyprompt::settings.keys, key) > 0; }
+bool listed(KeyCode key) { return keylist::positionOf(keyprompt::settings.keys, key, console::textIsUtf8()) > 0; }
 
 void validate(bool timeoutInvalid) {
     KeyPromptSettings& settings = keyprompt::settings;
+    const bool utf8 = console::textIsUtf8();
+    // An argument longer than a ShortText was cut, maybe inside a character.
+    settings.keys = keylist::withoutCutCharacter(settings.keys, utf8);
+    settings.prompt = keylist::withoutCutCharacter(settings.prompt, utf8);
     if (settings.keys.length == 0) {
         settings.keys = shortText("YN");
     }
@@ -89,13 +96,13 @@ void validate(bool timeoutInvalid) {
     }
     if (!settings.caseSensitive) {
         settings.keys = upperCaseLetters(settings.keys);
-        settings.defaultKey = upperCaseLetter(settings.defaultKey);
-        settings.timeoutKey = upperCaseLetter(settings.timeoutKey);
+        settings.defaultKey = keylist::upperCase(settings.defaultKey, utf8);
+        settings.timeoutKey = keylist::upperCase(settings.timeoutKey, utf8);
     }
-    if (settings.defaultKey != '\0' && !listed(settings.defaultKey)) {
+    if (settings.defaultKey != NoKey && !listed(settings.defaultKey)) {
         reject(DefaultKeyNotListed);
     }
-    if (settings.timeoutKey != '\0' && !listed(settings.timeoutKey)) {
+    if (settings.timeoutKey != NoKey && !listed(settings.timeoutKey)) {
         reject(TimeoutKeyNotListed);
     }
 }
@@ -118,7 +125,8 @@ void scanCommandLine() {
         switch (option) {
             case 'D':
             case 'd':
-                settings.defaultKey = firstCharacter(argument);
+                // An empty argument has no first character: no default key.
+                settings.defaultKey = keylist::firstKey(argument, console::textIsUtf8());
                 break;
             case 'H':
             case 'h':
@@ -162,12 +170,6 @@ void showHelp() {
     console::endProcess(ExitHelpOrRejected);
 }
 
-ShortText upperCaseLetters(const ShortText& text) {
-    ShortText result = text;
-    for (int32_t index = 0; index < result.length; ++index) {
-        result.text[index] = upperCaseLetter(result.text[index]);
-    }
-    return result;
-}
+ShortText upperCaseLetters(const ShortText& text) { return keylist::upperCase(text, console::textIsUtf8()); }
 
 }  // namespace commandline

@@ -8,6 +8,7 @@ namespace commandline {
 
 void scanCommandLine();
 [[noreturn]] void showHelp();
+// Every key of the list in upper case (a..z alone unless text is UTF-8).
 ShortText upperCaseLetters(const ShortText& text);
 
 }  // namespace commandline

@@ -1,5 +1,6 @@
 #include "key_prompt.hpp"
 
+#include "characters.hpp"
 #include "console.hpp"
 #include "keys.hpp"
 #include "stopwatch.hpp"
@@ -19,25 +20,77 @@ void composePrompt() {
     if (!settings.showList) {
         return;
     }
+    const bool utf8 = console::textIsUtf8();
     ShortText& prompt = settings.prompt;
     if (prompt.length > 0) {
         append(prompt, ' ');
     }
     append(prompt, '[');
-    append(prompt, settings.keys.text[0]);
-    for (int32_t index = 1; index < settings.keys.length; ++index) {
-        append(prompt, ',');
-        append(prompt, settings.keys.text[index]);
+    const ShortText& keyList = settings.keys;
+    for (int32_t index = 0; index < keyList.length;) {
+        const keylist::Entry entry = keylist::entryAt(keyList.text + index, keyList.length - index, utf8);
+        if (index > 0) {
+            append(prompt, ',');
+        }
+        keylist::appendKey(prompt, entry.key, utf8);  // whole or not at all
+        index += entry.length;
     }
     append(prompt, "] ");
 }
 
 namespace {
 
-void discardTypeAhead() {
-    while (console::keyWaiting()) {
-        (void)console::nextKeyByte();
+// Bytes read from the console that are not yet part of a key: reading a
+// character may take bytes that turn out to begin the next key.
+uint8_t heldBytes[characters::LongestSequence];
+int32_t heldCount;
+
+uint8_t nextByte() {
+    if (heldCount == 0) {
+        return console::nextKeyByte();
     }
+    const uint8_t byte = heldBytes[0];
+    --heldCount;
+    for (int32_t index = 0; index < heldCount; ++index) {
+        heldBytes[index] = heldBytes[index + 1];
+    }
+    return byte;
+}
+
+bool byteWaiting() { return heldCount > 0 || console::keyWaiting(); }
+
+// Puts bytes back in front of those still held.
+void holdBytes(const char* bytes, int32_t count) {
+    for (int32_t index = heldCount - 1; index >= 0; --index) {
+        heldBytes[index + count] = heldBytes[index];
+    }
+    for (int32_t index = 0; index < count; ++index) {
+        heldBytes[index] = static_cast<uint8_t>(bytes[index]);
+    }
+    heldCount += count;
+}
+
+void discardTypeAhead() {
+    while (byteWaiting()) {
+        (void)nextByte();
+    }
+}
+
+// One key as the console queued it: in UTF-8 the bytes of a character wait
+// together, so after a lead byte the rest is read at once. A byte that
+// begins no character is a key of its own, and what was read past it is
+// kept for the next key.
+KeyCode readCharacter(uint8_t first, bool utf8) {
+    char bytes[characters::LongestSequence] = {static_cast<char>(first)};
+    int32_t count = 1;
+    while (utf8 && count < characters::LongestSequence && !characters::decodeUtf8(bytes, count).valid &&
+           byteWaiting()) {
+        bytes[count] = static_cast<char>(nextByte());
+        ++count;
+    }
+    const keylist::Entry entry = keylist::entryAt(bytes, count, utf8);
+    holdBytes(bytes + entry.length, count - entry.length);
+    return entry.key;
 }
 
 // The timed wait. Returns true when the time ran out with no key pending; a
@@ -54,22 +107,36 @@ bool timedOut() {
     return stopwatch::expired(watch) && !console::keyWaiting();
 }
 
-// Reads keys until one is in the list or is Ctrl+C.
-char readValidKey() {
+// Reads keys until one is in the list or is Ctrl+C. Nothing pasted counts:
+// a paste is no answer. Ctrl+C still does, since a paste carries no control
+// characters and one inside it was typed.
+KeyCode readValidKey() {
+    const bool utf8 = console::textIsUtf8();
+    bool pasting = false;
     for (;;) {
-        auto key = static_cast<char>(console::nextKeyByte());
-        if (key == static_cast<char>(keys::Extended)) {
-            (void)console::nextKeyByte();  // the scan code: extended keys never count
+        const uint8_t first = nextByte();
+        if (first == keys::Extended) {
+            const uint8_t scanCode = nextByte();  // extended keys never count
+            if (scanCode == scan::PasteBegin || scanCode == scan::PasteEnd) {
+                pasting = scanCode == scan::PasteBegin;
+            }
             continue;
         }
-        if (key == static_cast<char>(keys::Enter) && settings.defaultKey != '\0' &&
-            positionOf(settings.keys, settings.defaultKey) > 0) {
+        KeyCode key = readCharacter(first, utf8);
+        if (key == keys::CtrlC) {
+            return key;
+        }
+        if (pasting) {
+            continue;
+        }
+        if (key == keys::Enter && settings.defaultKey != NoKey &&
+            keylist::positionOf(settings.keys, settings.defaultKey, utf8) > 0) {
             key = settings.defaultKey;
         }
         if (!settings.caseSensitive) {
-            key = upperCaseLetter(key);
+            key = keylist::upperCase(key, utf8);
         }
-        if (key == static_cast<char>(keys::CtrlC) || positionOf(settings.keys, key) > 0) {
+        if (keylist::positionOf(settings.keys, key, utf8) > 0) {
             return key;
         }
     }
@@ -78,24 +145,31 @@ char readValidKey() {
 }  // namespace
 
 void waitForKey() {
+    const bool utf8 = console::textIsUtf8();
     console::writeText(settings.prompt);
     discardTypeAhead();
-    char key = '\0';
+    KeyCode key = NoKey;
     if (settings.timeoutSeconds > 0 && timedOut()) {
         key = settings.timeoutKey;
     } else {
         key = readValidKey();
     }
-    if (key == static_cast<char>(keys::CtrlC)) {
+    if (key == keys::CtrlC) {
         console::writeText("^C");
         console::writeLineBreak();
         console::endProcess(ExitCtrlC);
     }
+    // The echo is the list's own character, which the key equals.
+    const int32_t position = keylist::positionOf(settings.keys, key, utf8);
     if (!settings.quiet) {
-        console::writeChar(key);
+        char bytes[characters::LongestSequence];
+        const int32_t length = keylist::keyBytes(key, bytes, utf8);
+        for (int32_t index = 0; index < length; ++index) {
+            console::writeChar(bytes[index]);
+        }
         console::writeLineBreak();
     }
-    console::endProcess(static_cast<uint8_t>(positionOf(settings.keys, key)));
+    console::endProcess(static_cast<uint8_t>(position));
 }
 
 }  // namespace keyprompt

@@ -3,17 +3,18 @@
 
 #include <cstdint>
 
+#include "key_list.hpp"
 #include "text.hpp"
 
 struct KeyPromptSettings {
     ShortText prompt;
-    ShortText keys;
-    char defaultKey;      // '\0' for none
+    ShortText keys;       // the bytes as given; keylist reads them as keys
+    KeyCode defaultKey;   // NoKey for none
     bool caseSensitive;
     bool showList;
     bool quiet;
     int16_t timeoutSeconds;  // 0 or less: no timed wait
-    char timeoutKey;      // '\0' for none
+    KeyCode timeoutKey;   // NoKey for none
 };
 
 constexpr uint8_t ExitCtrlC = 255;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "argument_vector.hpp"
+#include "key_list.hpp"
 #include "key_prompt.hpp"
 #include "option_parser.hpp"
 #include "test_console.hpp"
@@ -30,8 +31,9 @@ struct Scan {
     std::string output;
 };
 
-Scan scan(const Words& words) {
+Scan scan(const Words& words, bool utf8 = false) {
     testconsole::reset();
+    testconsole::setUtf8(utf8);
     testconsole::setArguments(words);
     arguments::start();
     options::start();
@@ -271,6 +273,52 @@ TEST(CommandLine, RejectedLinesGiveTheFirstFailingMessage) {
         EXPECT_EQ(result.exitCode, 0) << line;
         EXPECT_EQ(result.output, std::string(c.message) + "\r\n(use -h for help)\r\n") << line;
     }
+}
+
+KeyCode keyOf(const char* character) { return keylist::firstKey(shortText(character), true); }
+
+TEST(CommandLine, Utf8KeysTakeWholeCharacters) {
+    const struct {
+        Words words;
+        const char* keys;
+        const char* defaultKey;
+        const char* timeoutKey;
+    } cases[] = {
+        {{"-k", "äöü"}, "ÄÖÜ", "", ""},
+        {{"-k", "äöü", "-s"}, "äöü", "", ""},
+        {{"-k", "ÄÖÜ", "-d", "ölig"}, "ÄÖÜ", "Ö", ""},
+        {{"-k", "жё", "-t", "ё,5"}, "ЖЁ", "", "Ё"},
+        {{"-k", "€$", "-t", "€,2", "-d", "$"}, "€$", "$", "€"},
+    };
+    for (const auto& c : cases) {
+        const Scan result = scan(c.words, true);
+        const std::string line = joined(c.words);
+        ASSERT_FALSE(result.ended) << line << " -> " << result.output;
+        const KeyPromptSettings& s = keyprompt::settings;
+        EXPECT_EQ(str(s.keys), c.keys) << line;
+        EXPECT_EQ(s.defaultKey, *c.defaultKey ? keyOf(c.defaultKey) : NoKey) << line;
+        EXPECT_EQ(s.timeoutKey, *c.timeoutKey ? keyOf(c.timeoutKey) : NoKey) << line;
+    }
+    for (const auto& [words, message] : std::vector<std::pair<Words, const char*>>{
+             {{"-k", "äö", "-s", "-d", "Ä"}, DefaultNotListed},
+             {{"-k", "ÄÖ", "-d", "ü"}, DefaultNotListed},
+             {{"-k", "ÄÖ", "-t", "ä5"}, InvalidTimeout},
+             {{"-k", "ÄÖ", "-t", "ä"}, InvalidTimeout},
+             {{"-k", "ÄÖ", "-t", "ü,5"}, TimeoutNotListed}}) {
+        const Scan result = scan(words, true);
+        EXPECT_EQ(result.output, std::string(message) + "\r\n(use -h for help)\r\n") << joined(words);
+    }
+}
+
+// An argument longer than 255 bytes is cut; in UTF-8 never inside a character.
+TEST(CommandLine, Utf8ArgumentsCutBetweenCharacters) {
+    const std::string prompt = std::string(254, 'x') + "éé";
+    const std::string keys = "A" + std::string(253, 'b') + "ж";
+    ASSERT_FALSE(scan({"-p", prompt, "-k", keys, "-s"}, true).ended);
+    EXPECT_EQ(str(keyprompt::settings.prompt), std::string(254, 'x'));
+    EXPECT_EQ(str(keyprompt::settings.keys), "A" + std::string(253, 'b'));
+    ASSERT_FALSE(scan({"-p", prompt}, false).ended);
+    EXPECT_EQ(str(keyprompt::settings.prompt), prompt.substr(0, 255));
 }
 
 TEST(CommandLine, UpperCaseLettersTouchesOnlyAToZ) {

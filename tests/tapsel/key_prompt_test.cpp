@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "key_list.hpp"
 #include "keys.hpp"
 #include "test_console.hpp"
 
@@ -188,6 +189,144 @@ TEST_F(KeyPromptTest, TypeAheadIsDiscardedWholeIncludingExtendedKeys) {
     const Outcome result = run();
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.output, "[Y,N,P] N\r\n");
+}
+
+// --- UTF-8 text: a key is one character ------------------------------------
+
+class Utf8KeyPromptTest : public KeyPromptTest {
+protected:
+    void SetUp() override {
+        KeyPromptTest::SetUp();
+        testconsole::setUtf8(true);
+    }
+};
+
+TEST_F(Utf8KeyPromptTest, ListShowsOneCharacterPerEntryAndTheTypedOneAnswers) {
+    const struct {
+        const char* typed;
+        bool caseSensitive;
+        uint8_t exitCode;  // 0: ignored, "n" answers
+        const char* echo;
+    } cases[] = {
+        {"Ö", false, 2, "Ö"},
+        {"ö", false, 2, "Ö"},
+        {"ü", false, 3, "Ü"},
+        {"ö", true, 0, "N"},
+        {"Ö", true, 2, "Ö"},
+        {"Ã", false, 0, "N"},  // a lead byte alone is no Ä
+        {"O", false, 0, "N"},
+    };
+    for (const auto& c : cases) {
+        testconsole::reset();
+        testconsole::setUtf8(true);
+        keyprompt::setDefaults();
+        settings.keys = shortText("ÄÖÜN");
+        settings.caseSensitive = c.caseSensitive;
+        testconsole::press(c.typed);  // the bytes of a character arrive together
+        testconsole::press("N");
+        const Outcome result = run();
+        EXPECT_EQ(result.exitCode, c.exitCode == 0 ? 4 : c.exitCode) << c.typed;
+        EXPECT_EQ(result.output, std::string("[Ä,Ö,Ü,N] ") + c.echo + "\r\n") << c.typed;
+    }
+}
+
+// A byte that begins no character is a key of its own; a key typed just
+// behind it, which the read of the character took along, still counts.
+TEST_F(Utf8KeyPromptTest, InvalidByteIsOneKeyAndWhatFollowsItStillCounts) {
+    settings.keys = shortText("\xFF" "AB");
+    testconsole::press("\xC3" "b");
+    EXPECT_EQ(run().exitCode, 3);
+
+    testconsole::reset();
+    testconsole::setUtf8(true);
+    keyprompt::setDefaults();
+    settings.keys = shortText("\xFF" "AB");
+    testconsole::press("\xFF");
+    const Outcome result = run();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "[\xFF,A,B] \xFF\r\n");
+}
+
+TEST_F(Utf8KeyPromptTest, ExtendedKeyBehindALeadByteKeepsItsScanCode) {
+    settings.keys = shortText("HY");  // Up's scan code is 'H'
+    testconsole::press("\xE2" + testconsole::key(scan::Up) + "y");
+    EXPECT_EQ(run().exitCode, 2);
+}
+
+TEST_F(Utf8KeyPromptTest, DefaultAndTimeoutKeysEchoAsTheListHasThem) {
+    settings.keys = shortText("ЖЁ");
+    settings.defaultKey = keylist::firstKey(shortText("Ё"), true);
+    testconsole::press(Enter);
+    Outcome result = run();
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output, "[Ж,Ё] Ё\r\n");
+
+    testconsole::reset();
+    testconsole::setUtf8(true);
+    keyprompt::setDefaults();
+    settings.keys = shortText("ЖЁ");
+    settings.timeoutSeconds = 1;
+    settings.timeoutKey = keylist::firstKey(shortText("Ж"), true);
+    result = run();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "[Ж,Ё] Ж\r\n");
+}
+
+// The composition stops before a character that no longer fits whole, and
+// every key still counts by its place in the list.
+TEST_F(Utf8KeyPromptTest, LongListIsCutBetweenCharacters) {
+    std::string keyList;
+    for (int count = 0; count < 100; ++count) {
+        keyList += "é";
+    }
+    keyList += "€";
+    settings.prompt = shortText("Pick");
+    settings.keys = shortOf(keyList);
+    settings.caseSensitive = true;
+    testconsole::press("€");
+    const Outcome result = run();
+    std::string shown = "Pick [é";
+    while (shown.size() + 3 <= 255) {
+        shown += ",é";
+    }
+    ASSERT_EQ(shown.size(), 254U);
+    shown += ",";  // the comma fits, the next é does not
+    EXPECT_EQ(str(settings.prompt), shown);
+    EXPECT_EQ(result.exitCode, 101);
+    EXPECT_EQ(result.output, shown + "€\r\n");
+}
+
+TEST_F(KeyPromptTest, PastedTextIsNoAnswer) {
+    for (bool utf8 : {false, true}) {
+        testconsole::reset();
+        testconsole::setUtf8(utf8);
+        keyprompt::setDefaults();
+        testconsole::press(testconsole::key(scan::PasteBegin));
+        testconsole::press("y");
+        testconsole::press(Enter);
+        testconsole::press(testconsole::key(scan::PasteEnd));
+        testconsole::press("n");
+        const Outcome result = run();
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.output, "[Y,N] N\r\n");
+    }
+}
+
+TEST_F(KeyPromptTest, CtrlCDuringAPasteStillEnds) {
+    testconsole::press(testconsole::key(scan::PasteBegin));
+    testconsole::press("y");
+    testconsole::press(CtrlC);
+    EXPECT_EQ(run().exitCode, 255);
+}
+
+// Without UTF-8 every byte is a key and only a..z are folded.
+TEST_F(KeyPromptTest, SingleByteTextKeepsBytes) {
+    settings.keys = shortText("\xC4\xD6");
+    testconsole::press("\xE4");  // a small a-umlaut in Latin-1: not folded
+    testconsole::press("\xD6");
+    const Outcome result = run();
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output, "[\xC4,\xD6] \xD6\r\n");
 }
 
 class TimedWaitTest : public KeyPromptTest {
