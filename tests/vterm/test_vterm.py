@@ -220,6 +220,24 @@ class TapselCases:
         self.assertScreen(run.screen("end"), {1: full + "Y"}, (1, 3))
         self.assertEqual(run.exit_code, 1)
 
+    def test_keys_beyond_ascii(self):
+        # vterm_run shows a wide character's second cell as a blank.
+        utf8 = {"LC_ALL": None, "LC_CTYPE": None, "LANG": "C.UTF-8"}
+        cases = [
+            (["-k", "äöü"], "[Ä,Ö,Ü] ", 9, ["ü".encode()], "Ü", 3),
+            (["-k", "ÄÖÜ", "-s"], "[Ä,Ö,Ü] ", 9, ["ü".encode(), "Ö".encode()], "Ö", 2),
+            (["-k", "日本"], "[日 ,本 ] ", 9, ["x".encode(), "本".encode()], "本 ", 2),
+        ]
+        for arguments, prompt, column, keys, echo, code in cases:
+            with self.subTest(arguments=arguments):
+                steps = [("show", "prompt")]
+                for key in keys:
+                    steps += [key]
+                run = run_program(self.COLS, self.ROWS, [program("tapsel"), *arguments], steps, env=utf8)
+                self.assertScreen(run.screen("prompt"), {1: prompt}, (column, 1))
+                self.assertScreen(run.screen("end"), {1: prompt + echo}, (1, 2))
+                self.assertEqual(run.exit_code, code)
+
 
 class Tapsel80x25(TapselCases, ScreenCase):
     COLS = 80
@@ -456,6 +474,14 @@ class EnvaskCases:
                 self.assertScreen(run.screen("end"), self.line_rows(shown), (1, 4))
                 self.assertEqual(run.exit_code, 1)
                 self.assertFile(None)
+
+    def test_utf8_value_and_redirections_reach_the_file_as_they_are(self):
+        value = "Zürich <a|b> 日本"
+        argv = [program("envask"), "-v", "X", "-f", str(self.output), "-p", "P"]
+        env = {"X": value, "LC_ALL": None, "LC_CTYPE": None, "LANG": "C.UTF-8"}
+        run = run_program(self.COLS, self.ROWS, argv, ["€".encode(), ENTER], env=env, cwd=self.folder)
+        self.assertEqual(run.exit_code, 0)
+        self.assertFile(("SET X=" + value + "€\r\n").encode())
 
 
 class Envask80x25(EnvaskCases, ScreenCase):
