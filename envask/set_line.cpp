@@ -1,5 +1,6 @@
 #include "set_line.hpp"
 
+#include "characters.hpp"
 #include "console.hpp"
 #include "line_input.hpp"
 #include "text_buffer.hpp"
@@ -14,6 +15,7 @@ constexpr char Caret = '^';
 constexpr char Ampersand = '&';
 constexpr char DoubleQuote = '"';
 constexpr unsigned char LastControlCharacter = 31;
+constexpr uint32_t DeleteCode = 0x7F;
 
 // The doubled value of a text shorter than InputLengthLimit can be almost
 // twice the line's length, so it gets a buffer of its own.
@@ -29,6 +31,22 @@ bool isForbidden(char character, bool keepRedirections) {
     return code <= LastControlCharacter || (!keepRedirections && isRedirection(character));
 }
 
+// The C1 controls U+0080..U+009F, which a UTF-8 terminal may act on as it
+// does on the C0 ones. DEL stays, as in single-byte text.
+bool isC1Control(const characters::Decoded& character) {
+    return character.valid && character.codePoint > DeleteCode && characters::isControl(character.codePoint);
+}
+
+// Bytes of the NUL-terminated text at `text` that one look at a character
+// may need: up to the longest sequence, never past the terminator.
+int32_t bytesAvailable(const char* text) {
+    int32_t count = 0;
+    while (count < characters::LongestSequence && text[count] != '\0') {
+        ++count;
+    }
+    return count;
+}
+
 // The characters that cmd.exe acts on in a SET line unless a caret stands
 // before them: the escape itself, the command separator and redirections,
 // and the double quote, behind which carets would stay in the value until
@@ -42,15 +60,50 @@ bool needsCaret(char character) {
 
 namespace setline {
 
-void removeForbiddenCharacters(const char* source, char* target, int32_t capacity, bool keepRedirections) {
+void removeForbiddenCharacters(const char* source, char* target, int32_t capacity, bool keepRedirections,
+                               bool utf8) {
     int32_t stored = 0;
-    for (const char* next = source; *next != '\0' && stored < capacity - 1; ++next) {
-        if (!isForbidden(*next, keepRedirections)) {
-            target[stored] = *next;
+    const char* next = source;
+    while (*next != '\0' && stored < capacity - 1) {
+        // In single-byte text every byte is a character that is no UTF-8.
+        const characters::Decoded character = utf8 ? characters::decodeUtf8(next, bytesAvailable(next))
+                                                   : characters::Decoded{static_cast<uint8_t>(*next), 1, false};
+        if (isForbidden(*next, keepRedirections) || isC1Control(character)) {
+            next += character.length;
+            continue;
+        }
+        if (stored + character.length > capacity - 1) {
+            // Full: the character that does not fit goes, and so does the one
+            // before it when this is a mark that belongs to it.
+            if (character.valid && characters::cellWidth(character.codePoint) == 0) {
+                target[stored] = '\0';
+                stored = wholeCharactersWithin(target, stored - 1, true);
+            }
+            break;
+        }
+        for (int32_t index = 0; index < character.length; ++index) {
+            target[stored] = next[index];
             ++stored;
         }
+        next += character.length;
     }
     target[stored] = '\0';
+}
+
+int32_t wholeCharactersWithin(const char* text, int32_t limit, bool utf8) {
+    if (!utf8) {
+        return limit;
+    }
+    const int32_t total = textLength(text);
+    int32_t end = 0;
+    while (end < total) {
+        const int32_t length = characters::clusterLength(text + end, total - end, true);
+        if (end + length > limit) {
+            break;
+        }
+        end += length;
+    }
+    return end;
 }
 
 void reducePercentSigns(char* buffer) {
@@ -113,7 +166,8 @@ void loadValue() {
         settings.value[0] = '\0';
         return;
     }
-    removeForbiddenCharacters(current, settings.value, LineCapacity, console::valueMayHoldRedirections());
+    removeForbiddenCharacters(current, settings.value, LineCapacity, console::valueMayHoldRedirections(),
+                              console::textIsUtf8());
     reducePercentSigns(settings.value);
 }
 
@@ -121,7 +175,8 @@ void writeSetLine() {
     LineInputSettings& settings = lineinput::settings;
     const int32_t length = textLength(settings.value);
     if (length >= InputLengthLimit) {
-        truncateText(settings.value, length - countPercentSigns(settings.value));
+        const int32_t kept = length - countPercentSigns(settings.value);
+        truncateText(settings.value, wholeCharactersWithin(settings.value, kept, console::textIsUtf8()));
     }
     const bool caretEscapes = console::setLineNeedsCaretEscapes();
     doublePercentSigns(settings.value, doubledValue, caretEscapes);

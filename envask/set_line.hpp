@@ -22,8 +22,9 @@ void loadValue();
 
 // Writes "SET NAME=value" and a line break to the open output file, every
 // percent sign of the value doubled, and closes the file. A text of
-// InputLengthLimit characters or more first loses as many characters at its
-// end as it holds percent signs, so that the doubled text stays that long.
+// InputLengthLimit bytes or more first loses as many bytes at its end as it
+// holds percent signs, so that the doubled text stays that long; in UTF-8 the
+// cut moves back to the start of a character it would split.
 // Where the console says the SET line goes to cmd.exe, "^", "&", "<", ">",
 // "|" and the double quote in the name and the value get a caret in front
 // as well.
@@ -32,8 +33,15 @@ void writeSetLine();
 // Copies `source` into `target` (room for `capacity` bytes, terminator
 // included) without the codes 1..31 and, unless `keepRedirections`, without
 // "<", ">" and "|", until the target is full; the rest of the source is not
-// looked at.
-void removeForbiddenCharacters(const char* source, char* target, int32_t capacity, bool keepRedirections);
+// looked at. In `utf8` text the C1 controls go too, and the target ends with
+// a whole character (its combining marks included) rather than part of one.
+void removeForbiddenCharacters(const char* source, char* target, int32_t capacity, bool keepRedirections,
+                               bool utf8);
+
+// The bytes of the longest start of `text`, at most `limit`, that ends
+// between two characters (in UTF-8 a character takes its combining marks
+// along); `limit` itself in single-byte text.
+int32_t wholeCharactersWithin(const char* text, int32_t limit, bool utf8);
 
 // Every run of n percent signs becomes one of n/2 signs, rounded up.
 void reducePercentSigns(char* buffer);

@@ -136,6 +136,62 @@ TEST_F(SetLineTest, KeepsRedirectionsWhereTheConsoleAllowsThem) {
     }
 }
 
+// In UTF-8 the C1 controls go as well, bytes that are no UTF-8 stay, and the
+// cut at the buffer's end falls between characters.
+struct Utf8LoadCase {
+    const char* label;
+    std::string stored;
+    std::string loaded;
+};
+
+class Utf8LoadValue : public SetLineTest, public ::testing::WithParamInterface<Utf8LoadCase> {};
+
+TEST_P(Utf8LoadValue, KeepsWholeCharacters) {
+    const Utf8LoadCase& c = GetParam();
+    testconsole::setUtf8(true);
+    testconsole::setEnvironment("NAME", c.stored);
+    setName("NAME");
+    setline::loadValue();
+    EXPECT_EQ(value(), c.loaded);
+}
+
+const std::string EAcute = "\xC3\xA9";             // é
+const std::string Euro = "\xE2\x82\xAC";            // €
+const std::string CombiningAcute = "\xCC\x81";     // U+0301
+const std::string Csi = "\xC2\x9B";                // U+009B, a C1 control
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf8LoadValue,
+    ::testing::Values(
+        Utf8LoadCase{"accents", "Z\xC3\xBCrich " + EAcute + Euro, "Z\xC3\xBCrich " + EAcute + Euro},
+        Utf8LoadCase{"escape_sequence", "\x1b[31mred\x1b[0m", "[31mred[0m"},
+        Utf8LoadCase{"c1_control", "a" + Csi + "31mb\xC2\x85" "c", "a31mbc"},
+        Utf8LoadCase{"c1_byte_alone_is_no_utf8", "a\x9B" "b", "a\x9B" "b"},
+        Utf8LoadCase{"invalid_bytes_kept", "\xFF\xC3(\xE2\x82", "\xFF\xC3(\xE2\x82"},
+        Utf8LoadCase{"delete_kept", "a\x7F" "b", "a\x7F" "b"},
+        Utf8LoadCase{"fits_exactly", std::string(ValueCharacters - 2, 'x') + EAcute,
+                     std::string(ValueCharacters - 2, 'x') + EAcute},
+        Utf8LoadCase{"two_bytes_over_the_end", std::string(ValueCharacters - 1, 'x') + EAcute,
+                     std::string(ValueCharacters - 1, 'x')},
+        Utf8LoadCase{"three_bytes_over_the_end", std::string(ValueCharacters - 2, 'x') + Euro + "y",
+                     std::string(ValueCharacters - 2, 'x')},
+        Utf8LoadCase{"invalid_byte_at_the_end", std::string(ValueCharacters - 1, 'x') + "\xFFy",
+                     std::string(ValueCharacters - 1, 'x') + "\xFF"},
+        Utf8LoadCase{"mark_fits", std::string(ValueCharacters - 3, 'x') + "e" + CombiningAcute,
+                     std::string(ValueCharacters - 3, 'x') + "e" + CombiningAcute},
+        Utf8LoadCase{"mark_over_the_end_takes_its_letter", std::string(ValueCharacters - 2, 'x') + "e" + CombiningAcute,
+                     std::string(ValueCharacters - 2, 'x')},
+        Utf8LoadCase{"removed_bytes_make_room", std::string(10, '\x01') + std::string(ValueCharacters - 2, 'x') + EAcute,
+                     std::string(ValueCharacters - 2, 'x') + EAcute}),
+    [](const ::testing::TestParamInfo<Utf8LoadCase>& param) { return std::string(param.param.label); });
+
+TEST_F(SetLineTest, SingleByteLoadCutsAtTheByte) {
+    testconsole::setEnvironment("NAME", std::string(ValueCharacters - 1, 'x') + EAcute + Csi);
+    setName("NAME");
+    setline::loadValue();
+    EXPECT_EQ(value(), std::string(ValueCharacters - 1, 'x') + "\xC3");
+}
+
 TEST_F(SetLineTest, AbsentVariableGivesAnEmptyLine) {
     testconsole::setEnvironment("OTHER", "x");
     setName("NAME");
@@ -202,6 +258,45 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"below_limit_mixed", repeated("a%", (Limit - 1) / 2), repeated("a%%", (Limit - 1) / 2)}),
     [](const ::testing::TestParamInfo<WriteCase>& param) { return std::string(param.param.label); });
 
+// At the limit the cut, counted in bytes, never splits a UTF-8 character nor
+// parts a letter from its marks; single-byte text is cut at the byte.
+TEST_F(SetLineTest, Utf8CutAtTheLimitFallsBetweenCharacters) {
+    const struct {
+        const char* label;
+        std::string confirmed;
+        bool utf8;
+        std::string written;
+    } cases[] = {
+        {"two_byte_character", "%" + std::string(Limit - 3, 'x') + EAcute, true, "%%" + std::string(Limit - 3, 'x')},
+        {"single_bytes", "%" + std::string(Limit - 3, 'x') + EAcute, false,
+         "%%" + std::string(Limit - 3, 'x') + "\xC3"},
+        {"whole_character_kept", "%" + std::string(Limit - 4, 'x') + EAcute + "y", true,
+         "%%" + std::string(Limit - 4, 'x') + EAcute},
+        {"letter_and_mark", "%" + std::string(Limit - 4, 'x') + "e" + CombiningAcute, true,
+         "%%" + std::string(Limit - 4, 'x')},
+        {"three_percent_signs", "%%%" + std::string(Limit - 6, 'x') + Euro, true, "%%%%%%" + std::string(Limit - 6, 'x')},
+        {"no_percent_no_cut", std::string(Limit - 3, 'x') + Euro, true, std::string(Limit - 3, 'x') + Euro},
+    };
+    for (const auto& c : cases) {
+        testconsole::reset();
+        testconsole::setUtf8(c.utf8);
+        ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
+        setName("NAME");
+        setValue(c.confirmed);
+        setline::writeSetLine();
+        EXPECT_EQ(testconsole::file().contents, "SET NAME=" + c.written + "\r\n") << c.label;
+    }
+}
+
+TEST(SetLineHelpers, WholeCharactersWithinALimit) {
+    const std::string text = "a" + EAcute + "e" + CombiningAcute + Euro;  // bytes 1, 2, 3, 3
+    const int32_t expected[] = {0, 1, 1, 3, 3, 3, 6, 6, 6, 9, 9};
+    for (int32_t limit = 0; limit <= 10; ++limit) {
+        EXPECT_EQ(setline::wholeCharactersWithin(text.c_str(), limit, true), expected[limit]) << limit;
+        EXPECT_EQ(setline::wholeCharactersWithin(text.c_str(), limit, false), limit) << limit;
+    }
+}
+
 TEST_F(SetLineTest, NameIsWrittenAsStored) {
     ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
     setName("MY-VAR.1 x");
@@ -225,7 +320,7 @@ TEST(SetLineHelpers, RemovalStopsWhenTheTargetIsFull) {
     const std::string source = "a<b" + std::string(100, 'c');
     for (int32_t capacity : {1, 2, 3, 10}) {
         std::vector<char> target(static_cast<size_t>(capacity), '#');
-        setline::removeForbiddenCharacters(source.c_str(), target.data(), capacity, false);
+        setline::removeForbiddenCharacters(source.c_str(), target.data(), capacity, false, false);
         EXPECT_EQ(std::string(target.data()), ("ab" + std::string(100, 'c')).substr(0, static_cast<size_t>(capacity - 1)));
     }
 }
