@@ -311,9 +311,7 @@ void start() {
 
 bool editLine(char* buffer, int32_t lengthLimit, bool maskInput, bool foldUpperCase, bool digitsOnly, bool overtype,
               bool startAtBeginning) {
-    while (console::keyWaiting()) {
-        console::nextKeyByte();
-    }
+    console::discardTypeAhead();
 
     // A limit beyond the line's capacity would let it overflow; keep it inside.
     maxLength = lengthLimit < 0 ? 0 : (lengthLimit > LongestLine ? LongestLine : lengthLimit);

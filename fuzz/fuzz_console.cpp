@@ -57,6 +57,10 @@ void start() {}
 void setUp() {}
 uint8_t nextKeyByte() { std::abort(); }
 bool keyWaiting() { return false; }
+bool keyWithin(uint32_t) { return false; }
+void discardTypeAhead() {}
+bool keyboardPresent() { return false; }
+void drawOnScreen() {}
 int32_t cursorColumn() { return 1; }
 int32_t cursorRow() { return 1; }
 void placeCursor(int32_t, int32_t) {}
@@ -69,7 +73,7 @@ void writeChar(char) { ++state().written; }
 void writeLineBreak() { state().written += 2; }
 void endProcess(uint8_t) { std::abort(); }
 void runtimeError(int32_t) { std::abort(); }
-TimeOfDay timeOfDay() { return TimeOfDay{}; }
+uint32_t clockMilliseconds() { return 0; }
 const char* commandTail() { return state().split ? "" : state().tail.c_str(); }
 int32_t splitArgumentCount() { return state().split ? static_cast<int32_t>(state().words.size()) : -1; }
 const char* splitArgument(int32_t number) { return state().words.at(static_cast<size_t>(number - 1)).c_str(); }

@@ -70,10 +70,10 @@ void holdBytes(const char* bytes, int32_t count) {
     heldCount += count;
 }
 
+// Keys typed before the prompt shows are no answer.
 void discardTypeAhead() {
-    while (byteWaiting()) {
-        (void)nextByte();
-    }
+    heldCount = 0;
+    console::discardTypeAhead();
 }
 
 // One key as the console queued it: in UTF-8 the bytes of a character wait
@@ -94,17 +94,18 @@ KeyCode readCharacter(uint8_t first, bool utf8) {
 }
 
 // The timed wait. Returns true when the time ran out with no key pending; a
-// pending key always wins, even one that arrives as the time runs out.
+// pending key always wins, even one that arrives as the time runs out. The
+// console sleeps between readings of the clock.
 bool timedOut() {
     Stopwatch watch;
-    stopwatch::start(watch, static_cast<float>(settings.timeoutSeconds));
+    stopwatch::start(watch, static_cast<uint32_t>(settings.timeoutSeconds) * MillisecondsPerSecond);
     stopwatch::update(watch);
     while (!stopwatch::expired(watch)) {
-        if (console::keyWaiting()) {
+        if (heldCount > 0 || console::keyWithin(stopwatch::millisecondsLeft(watch))) {
             return false;
         }
     }
-    return stopwatch::expired(watch) && !console::keyWaiting();
+    return !byteWaiting();
 }
 
 // Reads keys until one is in the list or is Ctrl+C. Nothing pasted counts:
@@ -149,7 +150,11 @@ void waitForKey() {
     console::writeText(settings.prompt);
     discardTypeAhead();
     KeyCode key = NoKey;
-    if (settings.timeoutSeconds > 0 && timedOut()) {
+    // Without a keyboard no key can come: the timeout key is chosen at once.
+    const bool timed = settings.timeoutSeconds > 0;
+    if (timed && !console::keyboardPresent()) {
+        key = settings.timeoutKey;
+    } else if (timed && timedOut()) {
         key = settings.timeoutKey;
     } else {
         key = readValidKey();

@@ -5,49 +5,31 @@
 namespace stopwatch {
 namespace {
 
-constexpr int32_t SecondsPerHour = 3600;
-constexpr int32_t SecondsPerMinute = 60;
-constexpr float HundredthsPerSecond = 100.0F;
+constexpr uint32_t Longest = 0xFFFFFFFFU;
 
-// The latest clock reading. volatile keeps it a true 32-bit float on machines
-// whose floating-point unit computes with more precision.
-volatile float latestReading;
-
-// One clock reading, added up into the watch. A reading below the last one is
-// the step across midnight: the day's seconds are added back, so the time
-// that really passed is counted.
+// One clock reading, added up into the watch. The clock wraps around, so the
+// difference is taken modulo 2^32; the sum stops at the longest count rather
+// than wrapping.
 void addUpReading(Stopwatch& watch) {
-    latestReading = secondsSinceMidnight();
-    const float now = latestReading;
+    const uint32_t now = console::clockMilliseconds();
     if (watch.running) {
-        float difference = now - watch.lastReading;
-        if (difference < 0.0F) {
-            difference += SecondsPerDay;
-        }
-        volatile float sum = watch.elapsed + difference;
-        watch.elapsed = sum;
+        const uint32_t difference = now - watch.lastReading;
+        watch.elapsed = difference > Longest - watch.elapsed ? Longest : watch.elapsed + difference;
     }
     watch.lastReading = now;
 }
 
 }  // namespace
 
-float secondsSinceMidnight() {
-    const console::TimeOfDay time = console::timeOfDay();
-    const int32_t whole = time.hours * SecondsPerHour + time.minutes * SecondsPerMinute + time.seconds;
-    volatile float reading = static_cast<float>(whole) + static_cast<float>(time.hundredths) / HundredthsPerSecond;
-    return reading;
-}
-
-void start(Stopwatch& watch, float limit) {
-    watch.limit = limit;
+void start(Stopwatch& watch, uint32_t limitMilliseconds) {
+    watch.limit = limitMilliseconds;
     reset(watch);
     watch.running = true;
 }
 
 void reset(Stopwatch& watch) {
-    watch.lastReading = secondsSinceMidnight();
-    watch.elapsed = 0.0F;
+    watch.lastReading = console::clockMilliseconds();
+    watch.elapsed = 0;
 }
 
 void update(Stopwatch& watch) {
@@ -58,6 +40,10 @@ void update(Stopwatch& watch) {
 bool expired(Stopwatch& watch) {
     addUpReading(watch);
     return watch.elapsed >= watch.limit;
+}
+
+uint32_t millisecondsLeft(const Stopwatch& watch) {
+    return watch.elapsed >= watch.limit ? 0 : watch.limit - watch.elapsed;
 }
 
 }  // namespace stopwatch

@@ -1,26 +1,26 @@
-// Times the key wait from the time of day: adds up the seconds between
-// successive clock readings and tells when a limit is reached.
+// Times the key wait on the console's wait clock: adds up the milliseconds
+// between successive clock readings and tells when a limit is reached.
 #pragma once
 
 #include <cstdint>
 
-constexpr float SecondsPerDay = 86400.0F;
+constexpr uint32_t MillisecondsPerSecond = 1000;
 
 struct Stopwatch {
     bool running;
-    float limit;
-    float elapsed;
-    float lastReading;
+    uint32_t limit;        // milliseconds
+    uint32_t elapsed;      // milliseconds added up so far
+    uint32_t lastReading;  // the clock at the latest reading
 };
 
 namespace stopwatch {
 
-// Seconds since midnight, to the hundredth, from one clock reading.
-float secondsSinceMidnight();
-
-void start(Stopwatch& watch, float limit);
+void start(Stopwatch& watch, uint32_t limitMilliseconds);
 void reset(Stopwatch& watch);
 void update(Stopwatch& watch);
 bool expired(Stopwatch& watch);
+
+// What is left of the limit as of the latest reading; 0 once it is reached.
+uint32_t millisecondsLeft(const Stopwatch& watch);
 
 }  // namespace stopwatch

@@ -1,5 +1,5 @@
 // The one interface through which the programs reach the platform: keyboard,
-// cursor and screen size, standard output, process end, time of day, the
+// cursor and screen size, standard output, process end, the wait clock, the
 // command line, the environment and one output text file.
 //
 // Every platform has its own implementation file behind this header; the build
@@ -18,6 +18,7 @@ constexpr uint8_t ExitBreak = 255;             // Ctrl+C noticed by the system i
 constexpr uint8_t ExitRuntimeError = 255;      // a run-time error with no exit code of its own
 constexpr int32_t ErrorDiskFull = 101;         // fewer bytes written than asked
 constexpr int32_t ErrorOutOfMemory = 203;
+constexpr int32_t ErrorNoKeyboard = 6;         // no terminal to read a key from
 
 // Screen size when the platform reports none.
 constexpr int32_t DefaultScreenColumns = 80;
@@ -34,15 +35,38 @@ void start();
 void setUp();
 
 // Keyboard. A key without a character code gives 0, then its scan code.
+// Without a keyboard (no terminal) nextKeyByte ends the process with a line
+// on standard error that says so, as a run-time error; an unfinished output
+// file is removed first.
 uint8_t nextKeyByte();
+
+// Whether a key has arrived; never waits.
 bool keyWaiting();
+
+// Sleeps until a key has arrived or `milliseconds` have passed, and tells
+// whether a key waits. It may return early without a key; the caller's clock
+// decides whether the time is up.
+bool keyWithin(uint32_t milliseconds);
+
+// Throws away every key that has already arrived, without waiting, and then
+// shows what was written so far: a key typed once that shows is kept.
+void discardTypeAhead();
+
+// Whether there is a keyboard to read keys from at all.
+bool keyboardPresent();
+
+// The program edits on the screen from here on: its output goes to the
+// screen even when standard output is redirected, the console follows the
+// cursor (on a terminal it asks where the cursor is, once), and a change of
+// the screen's size arrives as the key scan::ScreenResized.
+void drawOnScreen();
 
 // Cursor position, 1-based. Placing the cursor off the screen does nothing.
 int32_t cursorColumn();
 int32_t cursorRow();
 void placeCursor(int32_t column, int32_t row);
 
-// Screen size as read at start-up.
+// Screen size, read at start-up and again when the screen changes size.
 int32_t screenColumns();
 int32_t screenRows();
 
@@ -67,13 +91,10 @@ void setHighestAnswerCode(uint8_t exitCode);
 // Writes the "Runtime error NNN" line and ends the process with that number.
 [[noreturn]] void runtimeError(int32_t errorNumber);
 
-struct TimeOfDay {
-    uint8_t hours;       // 0..23
-    uint8_t minutes;     // 0..59
-    uint8_t seconds;     // 0..59
-    uint8_t hundredths;  // 0..99
-};
-TimeOfDay timeOfDay();
+// Milliseconds on a clock that no change of the time of day moves (on DOS the
+// BIOS clock, with a reading below the last one counted as midnight). It
+// wraps around after 2^32 ms, so only differences of readings mean anything.
+uint32_t clockMilliseconds();
 
 // The command line. A platform that hands over the raw command tail gives it
 // through commandTail and reports -1 from splitArgumentCount; a platform whose

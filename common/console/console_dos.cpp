@@ -79,6 +79,14 @@ bool scanCodePending;
 uint8_t pendingScanCode;
 
 bool consoleSetUp;
+
+constexpr uint32_t MinutesPerHour = 60;
+constexpr uint32_t SecondsPerMinute = 60;
+constexpr uint32_t MillisecondsPerSecond = 1000;
+constexpr uint32_t MillisecondsPerHundredth = 10;
+constexpr uint32_t MillisecondsPerDay = 86400000;
+uint32_t lastClockReading;
+uint32_t clockDays;  // milliseconds of the midnights passed
 uint32_t savedCtrlBreakVector;
 uint8_t savedBreakState;
 
@@ -308,6 +316,28 @@ bool keyWaiting() {
     return scanCodePending || dosCtrlBreakSeen != 0 || biosKeyWaiting();
 }
 
+// The BIOS has no wait for a key with a time limit: keyboard and clock are
+// polled in turn.
+bool keyWithin(uint32_t milliseconds) {
+    const uint32_t start = clockMilliseconds();
+    while (!keyWaiting()) {
+        if (clockMilliseconds() - start >= milliseconds) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void discardTypeAhead() {
+    while (keyWaiting()) {
+        (void)nextKeyByte();
+    }
+}
+
+bool keyboardPresent() { return true; }
+
+void drawOnScreen() {}
+
 int32_t cursorColumn() {
     flushOutput();
     Registers call{dos::function(VideoGetCursor), static_cast<uint32_t>(activePage()) << 8, 0, 0, 0, 0, false, false};
@@ -353,10 +383,20 @@ void runtimeError(int32_t errorNumber) {
     terminate(exitCodeFor(errorNumber));
 }
 
-TimeOfDay timeOfDay() {
+// The time of day in milliseconds, with a day added for every reading below
+// the last one: the clock starts again at 0 at midnight.
+uint32_t clockMilliseconds() {
     Registers call{dos::function(dos::TimeOfDay), 0, 0, 0, 0, 0, false, false};
     dos::callDos(call);
-    return TimeOfDay{dos::highByte(call.cx), dos::lowByte(call.cx), dos::highByte(call.dx), dos::lowByte(call.dx)};
+    const uint32_t reading =
+        ((static_cast<uint32_t>(dos::highByte(call.cx)) * MinutesPerHour + dos::lowByte(call.cx)) * SecondsPerMinute +
+         dos::highByte(call.dx)) * MillisecondsPerSecond +
+        static_cast<uint32_t>(dos::lowByte(call.dx)) * MillisecondsPerHundredth;
+    if (reading < lastClockReading) {
+        clockDays += MillisecondsPerDay;
+    }
+    lastClockReading = reading;
+    return clockDays + reading;
 }
 
 // The tail is copied on first use, before anything could reuse the area

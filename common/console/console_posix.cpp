@@ -5,14 +5,18 @@
 //
 // Keys come from the controlling terminal, never from standard input, with
 // the terminal in raw input mode. Output goes to standard output, buffered
-// until the program next waits for a key. The cursor is asked for once per
-// run; after that the console follows its own writes by the PC screen rule
+// until the program next waits for a key. A program that edits on the screen
+// (drawOnScreen) writes to the terminal itself, and its cursor is asked for
+// once; after that the console follows its own writes by the PC screen rule
 // (wrap after the last column, scroll after the bottom-right cell) and makes
-// the terminal agree where terminals differ (the deferred wrap).
+// the terminal agree where terminals differ (the deferred wrap). A program
+// that only writes is never made to wait for the terminal's answer.
 //
-// Signals only set a flag and wake the key wait through a pipe; the work
-// they ask for (restore the terminal, remove the unfinished output file, end
-// by the signal) happens in the normal flow.
+// Without a terminal everything but reading a key works.
+//
+// Signals (console_posix_signals.cpp) only set a flag and wake the key wait
+// through a pipe; the work they ask for (restore the terminal, remove the
+// unfinished output file, end by the signal) happens in the normal flow.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -28,9 +32,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <clocale>
-#include <ctime>
 
 #include "console.hpp"
+#include "console_posix_signals.hpp"
+#include "console_posix_timing.hpp"
 #include "key_decoder.hpp"
 #include "keys.hpp"
 #include "locale_charset.hpp"
@@ -46,9 +51,10 @@ namespace {
 // ===== Limits and timings ===============================================
 
 constexpr int WaitForever = -1;
-constexpr int KeyPollMs = 10;          // keyWaiting waits at most 1/100 s
+constexpr int NoWait = 0;
 constexpr int EscapeWaitMs = 50;       // tells a lone Esc from a sequence
 constexpr int CursorQueryMs = 500;     // how long a terminal may take to answer
+constexpr int DiscardReadsAtMost = 64; // a flood of type-ahead cannot hold up the prompt
 constexpr size_t OutputCapacity = 16384;
 constexpr int32_t RawCapacity = 512;
 constexpr int32_t KeyQueueCapacity = 2 * RawCapacity + 8;
@@ -63,25 +69,17 @@ char programPathText[PATH_MAX + 1];
 // ===== Terminal state =====================================================
 
 int terminalFd = -1;
-int terminalOpenError;        // errno of a failed open of the terminal
 termios originalMode;
-bool rawActive;
+volatile sig_atomic_t rawActive;  // read by the signal handler's restore
 bool stdoutIsTerminal;
 int32_t columns = console::DefaultScreenColumns;
 int32_t rows = console::DefaultScreenRows;
-
-// ===== Signals ============================================================
-
-int wakePipe[2] = {-1, -1};
-volatile sig_atomic_t endingSignal;     // SIGTERM, SIGHUP or SIGQUIT to end by
-volatile sig_atomic_t interrupted;      // a SIGINT not yet turned into Ctrl+C
-volatile sig_atomic_t stopRequested;    // SIGTSTP
-volatile sig_atomic_t continued;        // SIGCONT
 
 // ===== Keyboard input =====================================================
 
 uint8_t rawInput[RawCapacity];
 int32_t rawCount;
+posixtiming::Nanoseconds rawArrival;  // when the latest raw bytes came
 uint8_t keyQueue[KeyQueueCapacity];
 int32_t keyHead;
 int32_t keyCount;
@@ -90,46 +88,14 @@ int32_t keyCount;
 
 char outputBuffer[OutputCapacity];
 size_t outputUsed;
+int outputFd = STDOUT_FILENO;  // the terminal itself while drawing on the screen
+bool drawing;         // drawOnScreen was called
+bool following;       // writes are followed on the screen
 bool cursorKnown;     // the one position query has been made
 screenfollower::Follower screen = screenfollower::start(console::DefaultScreenColumns,
                                                          console::DefaultScreenRows, 1, 1, false);
 
 // ===== Low-level helpers ==================================================
-
-void wake() {
-    const char byte = 0;
-    const int saved = errno;
-    (void)!write(wakePipe[1], &byte, 1);
-    errno = saved;
-}
-
-void onPreSetUpInterrupt(int) { _exit(ExitCodeLimit); }
-
-void onSignal(int number) {
-    switch (number) {
-        case SIGINT:
-            interrupted = 1;
-            break;
-        case SIGTSTP:
-            stopRequested = 1;
-            break;
-        case SIGCONT:
-            continued = 1;
-            break;
-        default:
-            endingSignal = number;
-            break;
-    }
-    wake();
-}
-
-void installHandler(int number, void (*handler)(int)) {
-    struct sigaction action{};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a signal must end a blocking wait
-    sigaction(number, &action, nullptr);
-}
 
 // Keys may have been a secret (a masked line): nothing typed outlives the
 // process in a buffer of the console's.
@@ -141,9 +107,9 @@ void forgetInput() {
 }
 
 void restoreTerminal() {
-    if (rawActive) {
+    if (rawActive != 0) {
         tcsetattr(terminalFd, TCSANOW, &originalMode);
-        rawActive = false;
+        rawActive = 0;
     }
 }
 
@@ -163,20 +129,33 @@ void enterRawMode() {
     raw.c_cc[VTIME] = 0;
     // Output processing stays as the user had it.
     if (tcsetattr(terminalFd, TCSANOW, &raw) == 0) {
-        rawActive = true;
+        rawActive = 1;
     }
 }
 
 [[noreturn]] void endBySignal(int number) {
     leaveTerminal();
     console::textfile::removeUnfinished();
-    installHandler(number, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, number);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(number);
-    _exit(ExitCodeLimit);  // only when the signal did not end the process
+    posixsignals::endBy(number, ExitCodeLimit);
+}
+
+// A SIGINT from outside is the break the system noticed: the run ends at
+// once, silently, whatever is still unwritten.
+[[noreturn]] void endByBreak() {
+    outputUsed = 0;
+    leaveTerminal();
+    console::textfile::removeUnfinished();
+    _exit(console::ExitBreak);
+}
+
+// The signals that end the process, looked at wherever it might wait.
+void actOnEndings() {
+    if (posixsignals::endingSignal() != 0) {
+        endBySignal(posixsignals::endingSignal());
+    }
+    if (posixsignals::interrupted()) {
+        endByBreak();
+    }
 }
 
 void pushKeyByte(uint8_t byte) {
@@ -188,33 +167,42 @@ void pushKeyByte(uint8_t byte) {
 
 void flushOutput();
 
-// Acts on the signals that arrived since the last look.
-void handleSignals() {
-    if (endingSignal != 0) {
-        endBySignal(endingSignal);
-    }
-    if (interrupted != 0) {
-        interrupted = 0;
-        pushKeyByte(keys::CtrlC);
-    }
-    if (stopRequested != 0) {
-        stopRequested = 0;
-        flushOutput();
-        restoreTerminal();
-        installHandler(SIGTSTP, SIG_DFL);
-        raise(SIGTSTP);  // stops here until continued
-        installHandler(SIGTSTP, onSignal);
-        continued = 1;
-    }
-    if (continued != 0) {
-        continued = 0;
-        enterRawMode();
+void readScreenSize() {
+    winsize size{};
+    if ((terminalFd >= 0 && ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) ||
+        (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)) {
+        columns = size.ws_col;
+        rows = size.ws_row;
     }
 }
 
-void drainWakePipe() {
-    char bytes[64];
-    while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
+int32_t clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : (value > high ? high : value); }
+
+// The screen changed size: a program that draws on it hears of it as a key.
+void takeNewScreenSize() {
+    readScreenSize();
+    screen.column = clamp(screen.column, 1, columns);
+    screen.row = clamp(screen.row, 1, rows);
+    screen.wrapOwed = false;
+    if (drawing && keyCount + 2 <= KeyQueueCapacity) {
+        pushKeyByte(keys::Extended);
+        pushKeyByte(scan::ScreenResized);
+    }
+}
+
+// Acts on the signals that arrived since the last look.
+void handleSignals() {
+    actOnEndings();
+    if (posixsignals::takeStop()) {
+        flushOutput();
+        restoreTerminal();
+        posixsignals::stopHere();
+    }
+    if (posixsignals::takeContinue()) {
+        enterRawMode();
+    }
+    if (posixsignals::takeResize()) {
+        takeNewScreenSize();
     }
 }
 
@@ -237,9 +225,7 @@ int32_t writeAll(int fd, const char* bytes, size_t count) {
             return console::ErrorDiskFull;
         }
         if (errno == EINTR) {
-            if (endingSignal != 0) {
-                endBySignal(endingSignal);
-            }
+            actOnEndings();
             continue;
         }
         if (errno == EAGAIN) {
@@ -259,17 +245,17 @@ int32_t writeAll(int fd, const char* bytes, size_t count) {
     const auto length = static_cast<size_t>(console::formatRuntimeErrorLine(line, errorNumber));
     (void)writeAll(STDERR_FILENO, line, length);
     leaveTerminal();
-    console::textfile::removeUnfinished();
     _exit(exitCodeFor(errorNumber));
 }
 
 void flushOutput() {
+    actOnEndings();
     if (outputUsed == 0) {
         return;
     }
     const size_t count = outputUsed;
     outputUsed = 0;
-    const int32_t error = writeAll(STDOUT_FILENO, outputBuffer, count);
+    const int32_t error = writeAll(outputFd, outputBuffer, count);
     if (error != 0) {
         standardOutputFailed(error);
     }
@@ -296,16 +282,11 @@ void settleWrap() {
     }
 }
 
-void learnCursor();
-
-// Puts bytes out to standard output, following them on the screen. The
-// cursor is learnt before the first write to the terminal, so that every
+// Puts bytes out, following them on the screen while drawing on it. The
+// cursor was learnt before the first write of the drawing, so that every
 // write is followed, the wrap after the last column included.
 void emit(const char* bytes, size_t count) {
-    if (stdoutIsTerminal && !cursorKnown) {
-        learnCursor();
-    }
-    if (!stdoutIsTerminal || !cursorKnown) {
+    if (!following) {
         bufferBytes(bytes, count);
         return;
     }
@@ -328,11 +309,7 @@ enum class WaitResult { Input, TimedOut, Interrupted };
 // Waits for terminal input (or a signal) and appends what arrived to the raw
 // input. A terminal that has hung up ends the process as SIGHUP would.
 WaitResult waitForInput(int timeoutMs) {
-    flushOutput();
-    if (terminalFd < 0) {
-        console::runtimeError(terminalOpenError != 0 ? terminalOpenError : ENXIO);
-    }
-    pollfd waits[2] = {{terminalFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+    pollfd waits[2] = {{terminalFd, POLLIN, 0}, {posixsignals::wakeDescriptor(), POLLIN, 0}};
     const int ready = poll(waits, 2, timeoutMs);
     if (ready < 0) {
         return WaitResult::Interrupted;
@@ -341,7 +318,7 @@ WaitResult waitForInput(int timeoutMs) {
         return WaitResult::TimedOut;
     }
     if ((waits[1].revents & POLLIN) != 0) {
-        drainWakePipe();
+        posixsignals::drainWake();
         return WaitResult::Interrupted;
     }
     if (rawCount == RawCapacity) {
@@ -350,12 +327,38 @@ WaitResult waitForInput(int timeoutMs) {
     const ssize_t got = read(terminalFd, rawInput + rawCount, static_cast<size_t>(RawCapacity - rawCount));
     if (got > 0) {
         rawCount += static_cast<int32_t>(got);
+        rawArrival = posixtiming::now();
         return WaitResult::Input;
     }
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
         return WaitResult::Interrupted;
     }
     endBySignal(SIGHUP);
+}
+
+const char* programName() {
+    const char* path = savedArgumentCount > 0 ? savedArguments[0] : "";
+    const char* name = path;
+    for (const char* at = path; *at != '\0'; ++at) {
+        if (*at == '/') {
+            name = at + 1;
+        }
+    }
+    return name;
+}
+
+// A key is needed and there is no terminal to read it from: one line on
+// standard error, and the run ends as a run-time error whose file is gone.
+[[noreturn]] void noTerminal() {
+    flushOutput();
+    char line[PATH_MAX + 64];
+    const int length = std::snprintf(line, sizeof line, "%s: no terminal to read a key from\n", programName());
+    if (length > 0) {
+        (void)writeAll(STDERR_FILENO, line, static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length) : sizeof line - 1);
+    }
+    leaveTerminal();
+    console::textfile::removeUnfinished();
+    _exit(exitCodeFor(console::ErrorNoKeyboard));
 }
 
 // Turns raw bytes into key bytes while there is room for them.
@@ -378,18 +381,41 @@ void decodeInput(bool inputComplete) {
     }
 }
 
-// Decodes what has arrived; an escape sequence cut short gets a short wait
-// for the rest before it is decided as it stands.
-void decodeArrived() {
-    decodeInput(false);
-    while (rawCount > 0 && keyCount == 0) {
-        const WaitResult result = waitForInput(EscapeWaitMs);
+// Sleeps until a key is in the queue (true) or the deadline has passed
+// (false). Bytes that are no key (a late cursor report) wake it but do not
+// end it; an escape sequence cut short gets a short wait for its rest from
+// its latest byte on, then is decided as it stands.
+bool awaitKey(posixtiming::Nanoseconds deadline) {
+    if (terminalFd < 0) {
+        noTerminal();
+    }
+    for (;;) {
         handleSignals();
-        if (result == WaitResult::TimedOut) {
-            decodeInput(true);
-        } else {
-            decodeInput(false);
+        if (keyCount > 0) {
+            return true;
         }
+        if (rawCount > 0) {
+            decodeInput(false);
+            if (keyCount > 0) {
+                return true;
+            }
+        }
+        const posixtiming::Nanoseconds now = posixtiming::now();
+        posixtiming::Nanoseconds wakeAt = deadline;
+        if (rawCount > 0) {
+            const posixtiming::Nanoseconds decideAt = posixtiming::after(rawArrival, EscapeWaitMs);
+            if (now >= decideAt) {
+                decodeInput(true);
+                continue;
+            }
+            if (wakeAt == posixtiming::NoDeadline || decideAt < wakeAt) {
+                wakeAt = decideAt;
+            }
+        }
+        if (deadline != posixtiming::NoDeadline && now >= deadline) {
+            return false;
+        }
+        (void)waitForInput(posixtiming::pollTimeout(wakeAt, now));
     }
 }
 
@@ -437,34 +463,24 @@ bool takeCursorReport(int32_t& column, int32_t& row) {
     return false;
 }
 
-int32_t clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : (value > high ? high : value); }
-
-long millisecondsNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
-
 // The one cursor query of the run, with a time limit, made once the
 // terminal is in raw mode. Without an answer the cursor is taken to stand at
 // the start of the bottom row; the console moves rows relatively, so a wrong
-// guess of the row still leaves the moves right.
+// guess of the row still leaves the moves right. An answer that comes later
+// is dropped by the key decoder.
 void learnCursor() {
-    if (cursorKnown || !rawActive) {
-        return;
-    }
     cursorKnown = true;
     screen.column = 1;
     screen.row = rows;
-    if (!stdoutIsTerminal) {
-        return;  // the screen never shows what is written, so nothing moves
+    if (rawActive == 0) {
+        return;
     }
     flushOutput();
     static const char query[] = "\x1b[6n";
     if (writeAll(terminalFd, query, sizeof query - 1) != 0) {
         return;
     }
-    const long deadline = millisecondsNow() + CursorQueryMs;
+    const posixtiming::Nanoseconds deadline = posixtiming::after(posixtiming::now(), CursorQueryMs);
     for (;;) {
         int32_t column = 0;
         int32_t row = 0;
@@ -473,8 +489,8 @@ void learnCursor() {
             screen.row = clamp(row, 1, rows);
             return;
         }
-        const long left = deadline - millisecondsNow();
-        if (left <= 0) {
+        const posixtiming::Nanoseconds now = posixtiming::now();
+        if (now >= deadline) {
             return;
         }
         if (rawCount == RawCapacity) {
@@ -487,7 +503,7 @@ void learnCursor() {
             }
             continue;
         }
-        (void)waitForInput(static_cast<int>(left));
+        (void)waitForInput(posixtiming::pollTimeout(deadline, now));
         handleSignals();
     }
 }
@@ -536,81 +552,89 @@ namespace console {
 
 void start() {
     terminalFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminalFd < 0) {
-        terminalOpenError = errno;
-    }
-    winsize size{};
-    if ((terminalFd >= 0 && ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) ||
-        (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)) {
-        columns = size.ws_col;
-        rows = size.ws_row;
-    }
+    readScreenSize();
 }
 
+// Without a terminal (or one whose mode cannot be read or set) there is
+// simply no keyboard; only a key read finds that out.
 void setUp() {
     if (terminalFd < 0) {
-        runtimeError(terminalOpenError != 0 ? terminalOpenError : ENXIO);
+        return;
     }
     if (tcgetattr(terminalFd, &originalMode) != 0) {
-        runtimeError(errno);
+        close(terminalFd);
+        terminalFd = -1;
+        return;
     }
     // Standard output shows on the screen only when it is the controlling
     // terminal itself (tcgetsid fails for any other terminal).
     stdoutIsTerminal = isatty(STDOUT_FILENO) != 0 && tcgetsid(STDOUT_FILENO) == getsid(0);
-    installHandler(SIGINT, onSignal);
-    installHandler(SIGTERM, onSignal);
-    installHandler(SIGHUP, onSignal);
-    installHandler(SIGQUIT, onSignal);
-    installHandler(SIGTSTP, onSignal);
-    installHandler(SIGCONT, onSignal);
     enterRawMode();
-    if (!rawActive) {
-        runtimeError(errno);
+    if (rawActive == 0) {
+        close(terminalFd);
+        terminalFd = -1;
     }
 }
 
 uint8_t nextKeyByte() {
     flushOutput();
-    for (;;) {
-        handleSignals();
-        if (keyCount > 0) {
-            return popKeyByte();
-        }
-        if (rawCount > 0) {
-            decodeArrived();
-            continue;
-        }
-        (void)waitForInput(WaitForever);
-        handleSignals();
-        decodeArrived();
-    }
+    (void)awaitKey(posixtiming::NoDeadline);
+    return popKeyByte();
 }
 
 bool keyWaiting() {
-    flushOutput();
     handleSignals();
-    if (keyCount == 0 && rawCount == 0) {
-        (void)waitForInput(KeyPollMs);
+    if (keyCount == 0 && terminalFd >= 0) {
+        (void)waitForInput(NoWait);
         handleSignals();
-    }
-    if (keyCount == 0) {
-        decodeArrived();
+        decodeInput(false);
+        if (keyCount == 0 && rawCount > 0 && posixtiming::now() >= posixtiming::after(rawArrival, EscapeWaitMs)) {
+            decodeInput(true);
+        }
     }
     return keyCount > 0;
 }
 
-int32_t cursorColumn() {
-    learnCursor();
-    return screen.column;
+bool keyWithin(uint32_t milliseconds) {
+    flushOutput();
+    return awaitKey(posixtiming::after(posixtiming::now(), milliseconds));
 }
 
-int32_t cursorRow() {
-    learnCursor();
-    return screen.row;
+void discardTypeAhead() {
+    handleSignals();
+    if (terminalFd >= 0) {
+        for (int32_t reads = 0; reads < DiscardReadsAtMost && waitForInput(NoWait) == WaitResult::Input; ++reads) {
+            forgetInput();
+        }
+        handleSignals();
+    }
+    forgetInput();
+    flushOutput();
 }
+
+bool keyboardPresent() { return terminalFd >= 0; }
+
+void drawOnScreen() {
+    if (drawing) {
+        return;
+    }
+    drawing = true;
+    if (terminalFd < 0) {
+        return;  // nothing to draw on: output stays where it was
+    }
+    flushOutput();
+    if (!stdoutIsTerminal) {
+        outputFd = terminalFd;
+    }
+    learnCursor();
+    following = true;
+}
+
+int32_t cursorColumn() { return screen.column; }
+
+int32_t cursorRow() { return screen.row; }
 
 void placeCursor(int32_t column, int32_t row) {
-    learnCursor();
     if (column < 1 || column > columns || row < 1 || row > rows) {
         return;
     }
@@ -633,16 +657,8 @@ void placeCursor(int32_t column, int32_t row) {
     }
     screen.column = column;
     screen.row = row;
-    if (used == 0) {
-        return;
-    }
-    if (stdoutIsTerminal) {
+    if (used > 0 && following) {
         bufferBytes(sequence, used);
-    } else if (terminalFd >= 0 && rawActive) {
-        const int32_t error = writeAll(terminalFd, sequence, used);
-        if (error != 0) {
-            runtimeError(error);
-        }
     }
 }
 
@@ -654,7 +670,7 @@ void platform::emit(const char* bytes, int32_t count) { ::emit(bytes, static_cas
 int32_t posix::writeAll(int descriptor, const char* bytes, size_t count) { return ::writeAll(descriptor, bytes, count); }
 
 void endProcess(uint8_t exitCode) {
-    flushOutput();
+    flushOutput();  // a signal that came meanwhile ends the process by itself
     leaveTerminal();
     _exit(exitCode);
 }
@@ -671,15 +687,8 @@ void runtimeError(int32_t errorNumber) {
     _exit(exitCodeFor(errorNumber));
 }
 
-TimeOfDay timeOfDay() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    constexpr long NanosecondsPerHundredth = 10000000L;
-    return TimeOfDay{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
-                     static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec),
-                     static_cast<uint8_t>(now.tv_nsec / NanosecondsPerHundredth)};
+uint32_t clockMilliseconds() {
+    return static_cast<uint32_t>(static_cast<uint64_t>(posixtiming::now() / posixtiming::PerMillisecond));
 }
 
 // The shell has split the command line already; the words are used as given.
@@ -729,17 +738,19 @@ bool valueMayHoldRedirections() { return true; }
 
 }  // namespace console
 
+// Inside a signal handler: only calls that are safe there.
+void console::posix::leaveAtOnce() {
+    if (rawActive != 0) {
+        tcsetattr(terminalFd, TCSANOW, &originalMode);
+        rawActive = 0;
+    }
+    console::textfile::removeUnfinished();
+}
+
 int main(int argc, char** argv) {
     savedArgumentCount = argc;
     savedArguments = argv;
-    if (pipe(wakePipe) == 0) {
-        fcntl(wakePipe[0], F_SETFL, O_NONBLOCK);
-        fcntl(wakePipe[1], F_SETFL, O_NONBLOCK);
-        fcntl(wakePipe[0], F_SETFD, FD_CLOEXEC);
-        fcntl(wakePipe[1], F_SETFD, FD_CLOEXEC);
-    }
-    signal(SIGPIPE, SIG_IGN);  // a closed output is reported as a write error
-    installHandler(SIGINT, onPreSetUpInterrupt);
+    posixsignals::install();
     decideCharacterSet();
     programMain();
 }

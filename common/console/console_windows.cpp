@@ -6,8 +6,13 @@
 // Keys come from the console input buffer (CONIN$), never from standard
 // input, as key events decoded by virtual-key code. Output goes to standard
 // output, buffered until the program next waits for a key or asks for the
-// cursor; the screen buffer itself reports the cursor, so nothing is
-// followed here.
+// cursor; a program that edits on the screen (drawOnScreen) writes to the
+// console screen (CONOUT$) even when standard output is redirected. The
+// screen buffer itself reports the cursor, so nothing is followed here. The
+// screen is as wide as the buffer, where output wraps, and as high as the
+// window; rows count from the window's top row.
+//
+// Without a console everything but reading a key works.
 //
 // The programs see every text in the console's code page, as the command
 // interpreter does when it reads a batch file: the command line, the program
@@ -36,13 +41,11 @@ namespace {
 
 // ===== Limits and timings ===============================================
 
-constexpr DWORD KeyPollMs = 10;  // keyWaiting waits at most 1/100 s
 constexpr size_t OutputCapacity = 16384;
 constexpr int32_t KeyQueueCapacity = 1024;
 constexpr DWORD RecordBatch = 64;
 constexpr DWORD PathCapacity = 32768;  // the longest path Windows knows
 constexpr UINT ExitCodeLimit = 255;
-constexpr int32_t MillisecondsPerHundredth = 10;
 
 // Input modes that would let the console act on keys before the program
 // sees them, or queue events that are no keys.
@@ -59,7 +62,8 @@ constexpr size_t AccessTextCapacity = 256;
 
 HANDLE inputHandle = INVALID_HANDLE_VALUE;   // CONIN$
 HANDLE screenHandle = INVALID_HANDLE_VALUE;  // CONOUT$, for cursor and size
-HANDLE outputHandle = INVALID_HANDLE_VALUE;  // standard output
+HANDLE outputHandle = INVALID_HANDLE_VALUE;  // standard output, or the screen while drawing
+bool drawing;
 HANDLE breakEvent;
 DWORD originalInputMode;
 volatile LONG inputModeChanged;
@@ -356,6 +360,28 @@ char* consoleText(const wchar_t* text, int count) {
     return converted;
 }
 
+void readScreenSize() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!screenInfo(info)) {
+        return;
+    }
+    const int32_t bufferColumns = info.dwSize.X;
+    const int32_t windowRows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    if (bufferColumns > 0 && windowRows > 0) {
+        columns = bufferColumns;
+        rows = windowRows;
+    }
+}
+
+// The screen changed size: a program that draws on it hears of it as a key.
+void takeNewScreenSize() {
+    readScreenSize();
+    if (drawing && keyCount + 2 <= KeyQueueCapacity) {
+        pushKeyByte(keys::Extended);
+        pushKeyByte(scan::ScreenResized);
+    }
+}
+
 // Takes the key events that wait in the console input buffer into the key
 // queue, as many as it has room for; the rest stay in the console.
 void readPendingInput() {
@@ -377,6 +403,10 @@ void readPendingInput() {
             return;
         }
         for (DWORD index = 0; index < got; ++index) {
+            if (records[index].EventType == WINDOW_BUFFER_SIZE_EVENT) {
+                takeNewScreenSize();
+                continue;
+            }
             if (records[index].EventType != KEY_EVENT) {
                 continue;
             }
@@ -393,12 +423,40 @@ void readPendingInput() {
     }
 }
 
+const char* programName() {
+    const char* path = console::programPath();
+    const char* name = path;
+    for (const char* at = path; *at != '\0'; ++at) {
+        if (*at == '\\' || *at == '/' || *at == ':') {
+            name = at + 1;
+        }
+    }
+    return name;
+}
+
+// A key is needed and there is no console to read it from: one line on
+// standard error, and the run ends as a run-time error whose file is gone.
+[[noreturn]] void noConsole() {
+    flushOutput();
+    char line[MAX_PATH + 64];
+    const char* name = programName();
+    size_t length = 0;
+    // Without the extension, as the user typed it.
+    for (; name[length] != '\0' && name[length] != '.' && length < MAX_PATH; ++length) {
+        line[length] = static_cast<char>(name[length] >= 'A' && name[length] <= 'Z' ? name[length] - 'A' + 'a' : name[length]);
+    }
+    static const char Message[] = ": no console to read a key from\r\n";
+    std::memcpy(line + length, Message, sizeof Message - 1);
+    (void)writeAll(GetStdHandle(STD_ERROR_HANDLE), line, length + sizeof Message - 1);
+    removeUnfinishedFile();
+    endNow(console::ErrorNoKeyboard);
+}
+
 // Waits for console input or a break, at most `timeoutMs`, and takes what
 // arrived.
 void waitForInput(DWORD timeoutMs) {
-    flushOutput();
     if (inputHandle == INVALID_HANDLE_VALUE) {
-        console::runtimeError(errorNumberFor(ERROR_INVALID_HANDLE));
+        noConsole();
     }
     const HANDLE waits[2] = {inputHandle, breakEvent};
     const DWORD result = WaitForMultipleObjects(2, waits, FALSE, timeoutMs);
@@ -461,42 +519,39 @@ void start() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (screenHandle == INVALID_HANDLE_VALUE || !screenInfo(info)) {
         screenHandle = GetStdHandle(STD_OUTPUT_HANDLE);
-        if (!screenInfo(info)) {
-            return;
-        }
     }
-    const int32_t windowColumns = info.srWindow.Right - info.srWindow.Left + 1;
-    const int32_t windowRows = info.srWindow.Bottom - info.srWindow.Top + 1;
-    if (windowColumns > 0 && windowRows > 0) {
-        columns = windowColumns;
-        rows = windowRows;
-    }
+    readScreenSize();
 }
 
+// Without a console (or one whose mode cannot be read or set) there is
+// simply no keyboard; only a key read finds that out.
 void setUp() {
     outputHandle = GetStdHandle(STD_OUTPUT_HANDLE);
     if (outputHandle == INVALID_HANDLE_VALUE) {
         runtimeError(errorNumberFor(GetLastError()));
     }
-    inputHandle = openConsole("CONIN$");
-    if (inputHandle == INVALID_HANDLE_VALUE) {
-        runtimeError(errorNumberFor(GetLastError()));
-    }
-    if (!GetConsoleMode(inputHandle, &originalInputMode)) {
-        runtimeError(errorNumberFor(GetLastError()));
-    }
     // A parent may have told its children to ignore Ctrl+C; this one wants it.
     SetConsoleCtrlHandler(nullptr, FALSE);
     InterlockedExchange(&breaksBecomeKeys, 1);
+    inputHandle = openConsole("CONIN$");
+    if (inputHandle == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    if (!GetConsoleMode(inputHandle, &originalInputMode)) {
+        CloseHandle(inputHandle);
+        inputHandle = INVALID_HANDLE_VALUE;
+        return;
+    }
     InterlockedExchange(&inputModeChanged, 1);
     if (!SetConsoleMode(inputHandle, originalInputMode & ~CookedInputModes)) {
-        const DWORD error = GetLastError();
         InterlockedExchange(&inputModeChanged, 0);
-        runtimeError(errorNumberFor(error));
+        CloseHandle(inputHandle);
+        inputHandle = INVALID_HANDLE_VALUE;
     }
 }
 
 uint8_t nextKeyByte() {
+    flushOutput();
     for (;;) {
         takeBreaks();
         if (keyCount > 0) {
@@ -507,12 +562,57 @@ uint8_t nextKeyByte() {
 }
 
 bool keyWaiting() {
-    flushOutput();
     takeBreaks();
-    if (keyCount == 0) {
-        waitForInput(KeyPollMs);
+    if (keyCount == 0 && inputHandle != INVALID_HANDLE_VALUE) {
+        readPendingInput();
+        takeBreaks();
     }
     return keyCount > 0;
+}
+
+// Events that are no keys (focus, menu) wake the wait but do not end it.
+bool keyWithin(uint32_t milliseconds) {
+    flushOutput();
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    for (;;) {
+        takeBreaks();
+        if (keyCount > 0) {
+            return true;
+        }
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) {
+            return false;
+        }
+        waitForInput(static_cast<DWORD>(deadline - now));
+    }
+}
+
+void discardTypeAhead() {
+    if (inputHandle != INVALID_HANDLE_VALUE) {
+        readPendingInput();
+    }
+    takeBreaks();
+    SecureZeroMemory(keyQueue, sizeof keyQueue);
+    keyCount = 0;
+    flushOutput();
+}
+
+bool keyboardPresent() { return inputHandle != INVALID_HANDLE_VALUE; }
+
+void drawOnScreen() {
+    if (drawing) {
+        return;
+    }
+    drawing = true;
+    flushOutput();
+    DWORD mode = 0;
+    if (!GetConsoleMode(outputHandle, &mode) && screenHandle != INVALID_HANDLE_VALUE &&
+        GetConsoleMode(screenHandle, &mode)) {
+        outputHandle = screenHandle;  // standard output is no console: draw on the screen itself
+    }
+    if (inputHandle != INVALID_HANDLE_VALUE) {
+        SetConsoleMode(inputHandle, (originalInputMode & ~CookedInputModes) | ENABLE_WINDOW_INPUT);
+    }
 }
 
 int32_t cursorColumn() {
@@ -521,7 +621,7 @@ int32_t cursorColumn() {
     if (!screenInfo(info)) {
         return 1;
     }
-    return clamp(info.dwCursorPosition.X - info.srWindow.Left + 1, 1, columns);
+    return clamp(info.dwCursorPosition.X + 1, 1, columns);
 }
 
 int32_t cursorRow() {
@@ -542,8 +642,7 @@ void placeCursor(int32_t column, int32_t row) {
     if (!screenInfo(info)) {
         return;
     }
-    const COORD position{static_cast<SHORT>(info.srWindow.Left + column - 1),
-                         static_cast<SHORT>(info.srWindow.Top + row - 1)};
+    const COORD position{static_cast<SHORT>(column - 1), static_cast<SHORT>(info.srWindow.Top + row - 1)};
     SetConsoleCursorPosition(screenHandle, position);
 }
 
@@ -571,13 +670,7 @@ void runtimeError(int32_t errorNumber) {
     endNow(errorNumber);
 }
 
-TimeOfDay timeOfDay() {
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    return TimeOfDay{static_cast<uint8_t>(now.wHour), static_cast<uint8_t>(now.wMinute),
-                     static_cast<uint8_t>(now.wSecond > 59 ? 59 : now.wSecond),
-                     static_cast<uint8_t>(now.wMilliseconds / MillisecondsPerHundredth)};
-}
+uint32_t clockMilliseconds() { return static_cast<uint32_t>(GetTickCount64()); }
 
 // The raw command line less the program name, which ends at its closing
 // quote when it begins with one and at the first blank otherwise.

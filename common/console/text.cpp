@@ -92,7 +92,9 @@ int32_t positionOf(const ShortText& text, char character) {
 
 const char* environmentEntryValue(const char* entry, const char* name) {
     int32_t index = 0;
-    while (name[index] != '\0' && entry[index] != '\0' && upperCaseLetter(name[index]) == upperCaseLetter(entry[index])) {
+    // An entry's name ends at its first "=": a name holding one names no entry.
+    while (name[index] != '\0' && name[index] != '=' && entry[index] != '\0' &&
+           upperCaseLetter(name[index]) == upperCaseLetter(entry[index])) {
         ++index;
     }
     if (index > 0 && name[index] == '\0' && entry[index] == '=') {

@@ -46,7 +46,8 @@ void toTerminated(const ShortText& text, char* target);
 
 // The value of an environment entry "NAME=value" whose NAME equals `name`,
 // the case of a..z ignored; nullptr for any other entry. A name is never
-// empty: an entry that begins with "=" has no name to match.
+// empty: an entry that begins with "=" has no name to match; nor does it hold
+// "=", which ends the name of every entry.
 const char* environmentEntryValue(const char* entry, const char* name);
 
 // Overwrites a buffer that may have held a secret. The writes are volatile so

@@ -57,6 +57,9 @@ TEST(EnvironmentEntry, MatchesTheWholeNameWithTheCaseOfLettersIgnored) {
         {"=C:=C:\\", "", nullptr},      // entries without a name never match
         {"\xC4=x", "\xE4", nullptr},    // only a..z fold
         {"A=b=c", "a", "b=c"},          // the value runs to the end
+        {"A=B=hello", "A=B", nullptr},  // "=" ends every entry's name
+        {"A==x", "A=", nullptr},
+        {"=x", "=", nullptr},
     };
     for (const Case& c : cases) {
         const char* value = environmentEntryValue(c.entry, c.name);

@@ -82,6 +82,7 @@ void programMain() {
         }
     }
 
+    console::drawOnScreen();
     console::writeText(prompt);
     const bool accepted = lineeditor::editLine(value, limit, mask, upperCase, numericOnly, overtype, atBeginning);
 

@@ -1,5 +1,6 @@
 #include "test_console.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -43,6 +44,9 @@ struct State {
     bool caretEscapes = false;
     bool utf8 = false;
     bool redirections = false;
+    bool keyboard = true;
+    bool drawsOnScreen = false;
+    int32_t discards = 0;
     std::vector<char*> allocations;
 };
 
@@ -217,6 +221,9 @@ void setUtf8(bool on) {
     state.cursor.utf8 = on;
 }
 void setRedirectionsAllowed(bool on) { state.redirections = on; }
+void setKeyboard(bool present) { state.keyboard = present; }
+bool drawsOnScreen() { return state.drawsOnScreen; }
+int32_t discards() { return state.discards; }
 
 }  // namespace testconsole
 
@@ -226,6 +233,9 @@ void start() {}
 void setUp() { state.setUp = true; }
 
 uint8_t nextKeyByte() {
+    if (!state.keyboard) {
+        throw testconsole::ProcessEnded{static_cast<uint8_t>(ErrorNoKeyboard)};
+    }
     if (state.keys.empty()) {
         throw testconsole::OutOfKeys();
     }
@@ -249,6 +259,34 @@ bool keyWaiting() {
     state.now += PollStep;
     return frontArrived();
 }
+
+bool keyWithin(uint32_t milliseconds) {
+    if (state.offset > 0 || frontArrived()) {
+        return true;
+    }
+    const double until = state.now + milliseconds / 1000.0;
+    if (!state.keys.empty() && !state.keys.front().onDemand && state.keys.front().arrival <= until) {
+        state.now = state.keys.front().arrival;
+        return true;
+    }
+    state.now = until;
+    return false;
+}
+
+void discardTypeAhead() {
+    if (state.offset > 0) {
+        state.keys.pop_front();
+        state.offset = 0;
+    }
+    while (frontArrived()) {
+        state.keys.pop_front();
+    }
+    ++state.discards;
+}
+
+bool keyboardPresent() { return state.keyboard; }
+
+void drawOnScreen() { state.drawsOnScreen = true; }
 
 int32_t cursorColumn() { return state.cursor.column; }
 int32_t cursorRow() { return state.cursor.row; }
@@ -295,11 +333,8 @@ void runtimeError(int32_t errorNumber) {
     throw testconsole::ProcessEnded{runtimeErrorExitCode(errorNumber)};
 }
 
-TimeOfDay timeOfDay() {
-    const auto hundredthsTotal = static_cast<int64_t>(state.now * 100.0 + 0.5) % (86400 * 100);
-    const int64_t secondsTotal = hundredthsTotal / 100;
-    return TimeOfDay{static_cast<uint8_t>(secondsTotal / 3600), static_cast<uint8_t>(secondsTotal / 60 % 60),
-                     static_cast<uint8_t>(secondsTotal % 60), static_cast<uint8_t>(hundredthsTotal % 100)};
+uint32_t clockMilliseconds() {
+    return static_cast<uint32_t>(static_cast<uint64_t>(std::llround(state.now * 1000.0)) & 0xFFFFFFFFU);
 }
 
 const char* commandTail() { return state.split ? "" : state.tail.c_str(); }

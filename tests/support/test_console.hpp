@@ -27,12 +27,15 @@ struct OutOfKeys : std::runtime_error {
 // clock at 10:00:00.00, no keys, no output, no arguments, no file.
 void reset(int32_t columns = 80, int32_t rows = 25);
 
-// Clock, in seconds since midnight. keyWaiting advances it by 1/100 s each
-// time it finds nothing; nextKeyByte jumps to the arrival of a timed key.
+// The wait clock, in seconds (clockMilliseconds gives it in milliseconds).
+// keyWaiting advances it by 1/100 s each time it finds nothing, as a key test
+// takes time; keyWithin sleeps to the arrival of a timed key or to the end of
+// its time; nextKeyByte jumps to the arrival of a timed key.
 void setClock(double secondsSinceMidnight);
 double clock();
 
-// Keys already typed before the program looks: keyWaiting sees them at once.
+// Keys already typed before the program looks: keyWaiting sees them at once,
+// discardTypeAhead throws them away.
 void typeAhead(const std::string& bytes);
 // Keys handed over when the program reads them; keyWaiting does not see them
 // before the program blocks in nextKeyByte. Each call is one key press (an
@@ -92,5 +95,12 @@ void setUtf8(bool on);
 
 // What console::valueMayHoldRedirections answers (false after reset).
 void setRedirectionsAllowed(bool on);
+
+// What console::keyboardPresent answers (true after reset).
+void setKeyboard(bool present);
+
+// Whether console::drawOnScreen ran, and how often discardTypeAhead did.
+bool drawsOnScreen();
+int32_t discards();
 
 }  // namespace testconsole

@@ -364,16 +364,15 @@ TEST_F(TimedWaitTest, KeyPressedDuringTheWaitIsTaken) {
     EXPECT_LT(testconsole::clock(), TenOClock + 1.1);
 }
 
-// The test console's key test advances its clock by 1/100 s, and the flush
-// makes one: the stopwatch starts at 0.01 and finds the time up at 3.01, and
-// the last key test looks at 3.02. A key arriving between those two still wins.
+// The wait sleeps to 3.00 and finds the time up; the test console's last key
+// test takes 1/100 s and looks at 3.01. A key arriving in between still wins.
 TEST_F(TimedWaitTest, KeyPendingAsTheTimeRunsOutWins) {
-    testconsole::pressAt(3.015, "n");
+    testconsole::pressAt(3.005, "n");
     EXPECT_EQ(run().exitCode, 2);
 }
 
 TEST_F(TimedWaitTest, KeyAfterTheTimeRanOutIsLeftUnread) {
-    testconsole::pressAt(3.03, "n");
+    testconsole::pressAt(3.02, "n");
     EXPECT_EQ(run().exitCode, 1);
     EXPECT_EQ(testconsole::keysLeft(), 1U);
 }

@@ -180,12 +180,15 @@ class TapselCases:
                 self.assertScreen(run.screen("end"), {1: "[Y,N] " + echo}, (1, 2))
                 self.assertEqual(run.exit_code, code)
 
-    def test_prompt_that_fills_the_row_puts_the_cursor_on_the_next_row(self):
+    # tapsel never asks the terminal where the cursor is, so it cannot follow
+    # the PC's wrap: the terminal holds the cursor in the last column after a
+    # prompt that fills the row, and the echo wraps by the terminal's rule.
+    def test_prompt_that_fills_the_row_puts_the_echo_on_the_next_row(self):
         prompt = "P" * (self.COLS - len(" [Y,N] "))
         full = prompt + " [Y,N] "
         self.assertEqual(len(full), self.COLS)
         run = self.tapsel(["-p", prompt], [("show", "prompt"), b"n"], feed=b"\r\n")
-        self.assertScreen(run.screen("prompt"), {2: full}, (1, 3))
+        self.assertScreen(run.screen("prompt"), {2: full}, (self.COLS, 2))
         self.assertScreen(run.screen("end"), {2: full, 3: "N"}, (1, 4))
         self.assertEqual(run.exit_code, 2)
 
@@ -195,8 +198,8 @@ class TapselCases:
         above = "earlier output"
         feed = b"\r\n" * (self.ROWS - 2) + above.encode() + b"\r\n"
         run = self.tapsel(["-p", prompt], [("show", "prompt"), b"y"], feed=feed)
-        # The cell after the bottom-right one is column 1 of a new bottom row.
-        self.assertScreen(run.screen("prompt"), {self.ROWS - 2: above, self.ROWS - 1: full}, (1, self.ROWS))
+        # The screen scrolls when the echo comes, not before.
+        self.assertScreen(run.screen("prompt"), {self.ROWS - 1: above, self.ROWS: full}, (self.COLS, self.ROWS))
         self.assertScreen(run.screen("end"), {self.ROWS - 3: above, self.ROWS - 2: full, self.ROWS - 1: "Y"},
                           (1, self.ROWS))
         self.assertEqual(run.exit_code, 1)
@@ -211,13 +214,13 @@ class TapselCases:
 
     def test_echo_in_the_last_column(self):
         # The prompt stops one cell short of the edge: the echo fills the last
-        # cell and moves the cursor to the next row, so the line break after
-        # it leaves an empty row, as on the PC.
+        # cell, and the line break after it goes to the next row, as after a
+        # bare C program's echo.
         prompt = "P" * (self.COLS - len(" [Y,N] ") - 1)
         full = prompt + " [Y,N] "
         run = self.tapsel(["-p", prompt], [("show", "prompt"), b"y"])
         self.assertScreen(run.screen("prompt"), {1: full}, (self.COLS, 1))
-        self.assertScreen(run.screen("end"), {1: full + "Y"}, (1, 3))
+        self.assertScreen(run.screen("end"), {1: full + "Y"}, (1, 2))
         self.assertEqual(run.exit_code, 1)
 
     def test_keys_beyond_ascii(self):
