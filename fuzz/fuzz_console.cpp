@@ -60,6 +60,7 @@ bool keyWaiting() { return false; }
 bool keyWithin(uint32_t) { return false; }
 void discardTypeAhead() {}
 bool keyboardPresent() { return false; }
+void endWithoutKeyboard(uint8_t) { std::abort(); }
 void drawOnScreen() {}
 int32_t cursorColumn() { return 1; }
 int32_t cursorRow() { return 1; }

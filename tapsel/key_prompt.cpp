@@ -152,6 +152,9 @@ void waitForKey() {
     KeyCode key = NoKey;
     // Without a keyboard no key can come: the timeout key is chosen at once.
     const bool timed = settings.timeoutSeconds > 0;
+    if (!console::keyboardPresent() && !timed) {
+        console::endWithoutKeyboard(ExitNoKeyChosen);
+    }
     if (timed && !console::keyboardPresent()) {
         key = settings.timeoutKey;
     } else if (timed && timedOut()) {

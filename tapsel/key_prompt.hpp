@@ -20,6 +20,7 @@ struct KeyPromptSettings {
 constexpr uint8_t ExitCtrlC = 255;
 // Exit codes 1 to this are the chosen key's position in the list.
 constexpr uint8_t HighestKeyPosition = ShortTextCapacity;
+constexpr uint8_t ExitNoKeyChosen = 255;  // no keyboard, and no timeout key to choose
 constexpr uint8_t ExitHelpOrRejected = 0;
 constexpr int16_t NoTimeout = -1;
 

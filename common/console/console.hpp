@@ -55,6 +55,10 @@ void discardTypeAhead();
 // Whether there is a keyboard to read keys from at all.
 bool keyboardPresent();
 
+// Says on standard error that there is no terminal to read a key from,
+// removes an unfinished output file and ends the process with `exitCode`.
+[[noreturn]] void endWithoutKeyboard(uint8_t exitCode);
+
 // The program edits on the screen from here on: its output goes to the
 // screen even when standard output is redirected, the console follows the
 // cursor (on a terminal it asks where the cursor is, once), and a change of

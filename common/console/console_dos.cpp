@@ -336,6 +336,8 @@ void discardTypeAhead() {
 
 bool keyboardPresent() { return true; }
 
+void endWithoutKeyboard(uint8_t exitCode) { endProcess(exitCode); }
+
 void drawOnScreen() {}
 
 int32_t cursorColumn() {

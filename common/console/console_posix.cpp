@@ -349,7 +349,7 @@ const char* programName() {
 
 // A key is needed and there is no terminal to read it from: one line on
 // standard error, and the run ends as a run-time error whose file is gone.
-[[noreturn]] void noTerminal() {
+[[noreturn]] void noTerminal(uint8_t exitCode) {
     flushOutput();
     char line[PATH_MAX + 64];
     const int length = std::snprintf(line, sizeof line, "%s: no terminal to read a key from\n", programName());
@@ -358,7 +358,7 @@ const char* programName() {
     }
     leaveTerminal();
     console::textfile::removeUnfinished();
-    _exit(exitCodeFor(console::ErrorNoKeyboard));
+    _exit(exitCode);
 }
 
 // Turns raw bytes into key bytes while there is room for them.
@@ -387,7 +387,7 @@ void decodeInput(bool inputComplete) {
 // its latest byte on, then is decided as it stands.
 bool awaitKey(posixtiming::Nanoseconds deadline) {
     if (terminalFd < 0) {
-        noTerminal();
+        noTerminal(exitCodeFor(console::ErrorNoKeyboard));
     }
     for (;;) {
         handleSignals();
@@ -613,6 +613,8 @@ void discardTypeAhead() {
 }
 
 bool keyboardPresent() { return terminalFd >= 0; }
+
+void endWithoutKeyboard(uint8_t exitCode) { noTerminal(exitCode); }
 
 void drawOnScreen() {
     if (drawing) {

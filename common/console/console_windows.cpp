@@ -436,7 +436,7 @@ const char* programName() {
 
 // A key is needed and there is no console to read it from: one line on
 // standard error, and the run ends as a run-time error whose file is gone.
-[[noreturn]] void noConsole() {
+[[noreturn]] void noConsole(UINT exitCode) {
     flushOutput();
     char line[MAX_PATH + 64];
     const char* name = programName();
@@ -449,14 +449,15 @@ const char* programName() {
     std::memcpy(line + length, Message, sizeof Message - 1);
     (void)writeAll(GetStdHandle(STD_ERROR_HANDLE), line, length + sizeof Message - 1);
     removeUnfinishedFile();
-    endNow(console::ErrorNoKeyboard);
+    leaveConsole();
+    ExitProcess(exitCode);
 }
 
 // Waits for console input or a break, at most `timeoutMs`, and takes what
 // arrived.
 void waitForInput(DWORD timeoutMs) {
     if (inputHandle == INVALID_HANDLE_VALUE) {
-        noConsole();
+        noConsole(exitCodeFor(console::ErrorNoKeyboard));
     }
     const HANDLE waits[2] = {inputHandle, breakEvent};
     const DWORD result = WaitForMultipleObjects(2, waits, FALSE, timeoutMs);
@@ -598,6 +599,8 @@ void discardTypeAhead() {
 }
 
 bool keyboardPresent() { return inputHandle != INVALID_HANDLE_VALUE; }
+
+void endWithoutKeyboard(uint8_t exitCode) { noConsole(exitCode); }
 
 void drawOnScreen() {
     if (drawing) {

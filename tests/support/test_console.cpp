@@ -286,6 +286,8 @@ void discardTypeAhead() {
 
 bool keyboardPresent() { return state.keyboard; }
 
+void endWithoutKeyboard(uint8_t exitCode) { throw testconsole::ProcessEnded{exitCode}; }
+
 void drawOnScreen() { state.drawsOnScreen = true; }
 
 int32_t cursorColumn() { return state.cursor.column; }

@@ -409,3 +409,43 @@ TEST_F(TimedWaitTest, WaitAcrossMidnightEndsAfterItsTime) {
 }
 
 }  // namespace
+
+namespace {
+
+class NoKeyboardTest : public KeyPromptTest {
+protected:
+    void SetUp() override {
+        KeyPromptTest::SetUp();
+        testconsole::setKeyboard(false);
+    }
+};
+
+// No key can come: the timeout key is chosen at once, as if the time had run
+// out, and echoed as usual.
+TEST_F(NoKeyboardTest, TimeoutKeyIsChosenAtOnce) {
+    testconsole::setClock(TenOClock);
+    settings.timeoutSeconds = 30;
+    settings.timeoutKey = 'N';
+    const Outcome result = run();
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output, "[Y,N] N\r\n");
+    EXPECT_EQ(testconsole::clock(), TenOClock);
+}
+
+// Without a timeout key no key is chosen: never a key's position.
+TEST_F(NoKeyboardTest, WithoutATimeoutKeyNoKeyIsChosen) {
+    const Outcome result = run();
+    EXPECT_EQ(result.exitCode, ExitNoKeyChosen);
+    EXPECT_EQ(result.output, "[Y,N] ");
+}
+
+// The flush comes after the prompt is written and before the wait: the
+// console shows the prompt as it discards, so no key typed after is lost.
+TEST_F(KeyPromptTest, TypeAheadIsDiscardedOnceAfterThePromptIsWritten) {
+    testconsole::typeAhead("y");
+    testconsole::pressAt(0.5, "n");
+    EXPECT_EQ(run().exitCode, 2);
+    EXPECT_EQ(testconsole::discards(), 1);
+}
+
+}  // namespace
