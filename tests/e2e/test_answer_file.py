@@ -541,12 +541,13 @@ class LongNames(AnswerFileTest):
 
 @needs_root
 class RuntimeErrorsAreNoAnswers(AnswerFileTest):
-    def test_a_run_time_error_numbered_like_an_answer_exits_255(self):
+    def test_no_terminal_device_gives_no_answer(self):
         # Without /dev/tty (an empty /dev in a mount namespace of its own) the
-        # terminal cannot be opened: run-time error 2, "no such file".
+        # terminal cannot be opened. That counts once a key is needed: one
+        # line on standard error, and an exit code that is no answer.
         if shutil.which("unshare") is None:
             self.skipTest("needs unshare")
-        for program, arguments in (("envask", ["-v", "x", "-f", "OUT.BAT"]), ("tapsel", [])):
+        for program, arguments, code in (("envask", ["-v", "x", "-f", "OUT.BAT"], 6), ("tapsel", [], 255)):
             with self.subTest(program=program):
                 script = 'mount -t tmpfs none /dev && exec "$0" "$@"'
                 completed = subprocess.run(
@@ -556,8 +557,9 @@ class RuntimeErrorsAreNoAnswers(AnswerFileTest):
                     timeout=harness.DEFAULT_TIMEOUT)
                 if b"mount" in completed.stderr or b"unshare" in completed.stderr:
                     self.skipTest(f"no mount namespace here: {completed.stderr.decode().strip()}")
-                self.assertEqual(completed.stdout, b"Runtime error 002\r\n")
-                self.assertEqual(completed.returncode, 255)
+                self.assertEqual(completed.stderr, program.encode() + b": no terminal to read a key from\n")
+                self.assertNotIn(b"Runtime error", completed.stdout)
+                self.assertEqual(completed.returncode, code)
                 self.assertEqual(os.listdir(self.root), [])
 
 
