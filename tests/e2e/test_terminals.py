@@ -170,5 +170,49 @@ class OutputElsewhere(Case):
         self.assertEqual(bytes(run.screen), b"")
 
 
+def faketime_library():
+    for folder in ("/usr/lib/x86_64-linux-gnu/faketime", "/usr/lib/aarch64-linux-gnu/faketime", "/usr/lib/faketime"):
+        path = pathlib.Path(folder) / "libfaketime.so.1"
+        if path.exists():
+            return str(path)
+    return None
+
+
+@unittest.skipIf(faketime_library() is None, "libfaketime is not installed")
+class ClockJumps(Case):
+    """The time of day changes under a timed wait (libfaketime moves the
+    wall clock, not the monotonic one): the wait lasts as long as asked."""
+
+    def timed_wait(self, faketime_env, during=None):
+        env = {"LD_PRELOAD": faketime_library(), "FAKETIME_DONT_FAKE_MONOTONIC": "1", **faketime_env}
+        run = self.pty(["tapsel", "-t", "N,2"], env=env)
+        run.wait_for(PROMPT)
+        started = time.monotonic()
+        if during is not None:
+            run.pump(0.5)
+            during()
+        code = run.wait()
+        waited = time.monotonic() - started
+        self.assertEqual(code, 2)
+        self.assertTrue(run.screen.endswith(PROMPT + b"N\r\r\n"), run.screen)  # the pty adds a CR to LF
+        self.assertRestored(run)
+        return waited
+
+    def test_a_racing_wall_clock_does_not_shorten_the_wait(self):
+        waited = self.timed_wait({"FAKETIME": "+0 x1000"})
+        self.assertGreater(waited, 1.8)
+        self.assertLess(waited, 3.0)
+
+    def test_a_clock_stepped_back_or_ahead_changes_nothing(self):
+        for step in ("-3h", "+1d"):
+            with self.subTest(step=step):
+                stamp = self.dir / f"faketime{step}"
+                stamp.write_text("+0\n")
+                waited = self.timed_wait({"FAKETIME_TIMESTAMP_FILE": str(stamp), "FAKETIME_NO_CACHE": "1"},
+                                         during=lambda: stamp.write_text(step + "\n"))
+                self.assertGreater(waited, 1.8)
+                self.assertLess(waited, 3.0)
+
+
 if __name__ == "__main__":
     unittest.main()
