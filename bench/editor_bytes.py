@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
 """Bytes written to the terminal and time taken per key by the line editor,
-for a script of typing and editing on a line of 1,000 characters.
+for a script of typing and editing on a line of 1,000 characters; and
+envask's start to an editable line beside bash's `read -e -i`.
 
 Run by hand after a build with the tests on (edit_driver is a test program):
 
-    python3 bench/editor_bytes.py [--driver build/bin/edit_driver]
+    python3 bench/editor_bytes.py [--driver build/bin/edit_driver] [--repeat 20]
+
+Start to an editable line: from fork until the prompt and the value have
+come out on a terminal that answers a cursor query at once, for envask and
+for bash's read -e -i with the same prompt and value (median of the runs).
+Target: envask within 1.2 times bash's time.
 
 edit_driver runs in a fresh pseudo-terminal of 80x25 cells as its controlling
 terminal; this script plays the terminal: it answers the one cursor query,
@@ -22,6 +28,7 @@ import fcntl
 import os
 import pathlib
 import select
+import shutil
 import signal
 import statistics
 import struct
@@ -77,6 +84,69 @@ SCRIPT = [
     ("Enter", [ENTER]),
 ]
 EXPECTED = TEXT[:100]
+
+
+START_VALUE = "some value"
+START_RATIO_TARGET = 1.2
+
+
+def start_to_line(argv, environment, shown, timeout=10.0):
+    """Seconds from fork until `shown` has come out on a fresh pty that
+    answers a cursor query at once; the program is then ended."""
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+    started = time.perf_counter()
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.close(master)
+            os.setsid()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            for target in (0, 1, 2):
+                os.dup2(slave, target)
+            os.execve(argv[0], argv, environment)
+        finally:
+            os._exit(127)
+    os.close(slave)
+    output = b""
+    came = None
+    deadline = started + timeout
+    while came is None and time.perf_counter() < deadline:
+        ready, _, _ = select.select([master], [], [], 0.5)
+        if not ready:
+            continue
+        try:
+            data = os.read(master, 65536)
+        except OSError:
+            break
+        output += data
+        if CURSOR_QUERY in data:
+            os.write(master, b"\x1b[1;1R")
+        if shown in output.replace(CURSOR_QUERY, b""):
+            came = time.perf_counter()
+    os.kill(pid, signal.SIGKILL)
+    os.waitpid(pid, 0)
+    os.close(master)
+    if came is None:
+        raise RuntimeError(f"{argv[0]}: {shown!r} never came; got {output!r}")
+    return came - started
+
+
+def start_comparison(envask, repeat):
+    """Median start-to-line times of envask and bash; returns their ratio."""
+    with tempfile.TemporaryDirectory() as folder:
+        environment = dict(os.environ, TERM="xterm", X=START_VALUE, INPUTRC="/dev/null")
+        shown = (PROMPT + START_VALUE).encode()
+        argv = [envask, "-v", "X", "-f", str(pathlib.Path(folder) / "answer.bat"), "-p", PROMPT]
+        bash = shutil.which("bash")
+        bash_argv = [bash, "--norc", "-c", f'read -e -i "$X" -p "{PROMPT}" v']
+        mine = [start_to_line(argv, environment, shown) for _ in range(repeat)]
+        theirs = [start_to_line(bash_argv, environment, shown) for _ in range(repeat)]
+    ratio = statistics.median(mine) / statistics.median(theirs)
+    print(f"start to an editable line: envask {1000 * statistics.median(mine):.2f} ms "
+          f"(max {1000 * max(mine):.2f}), bash read -e -i {1000 * statistics.median(theirs):.2f} ms "
+          f"(max {1000 * max(theirs):.2f}): {ratio:.2f}x")
+    return ratio
 
 
 def default_driver():
@@ -206,9 +276,13 @@ class Driver:
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--driver", default=default_driver())
+    parser.add_argument("--repeat", type=int, default=20, help="runs for the start-up times")
     arguments = parser.parse_args()
     if not os.access(arguments.driver, os.X_OK):
         sys.exit(f"not built: {arguments.driver} (configure with -DUTILS_TESTS=ON)")
+    envask = str(pathlib.Path(arguments.driver).resolve().parent / "envask")
+    ratio = start_comparison(envask, arguments.repeat)
+    print()
 
     with tempfile.TemporaryDirectory() as folder:
         result_path = pathlib.Path(folder) / "result.txt"
@@ -240,6 +314,9 @@ def main():
         print(f"unexpected end: exit code {code}, line {result!r}")
         return 1
     print("the edited line is as expected")
+    if ratio > START_RATIO_TARGET:
+        print(f"MISSED: envask's start to an editable line is {ratio:.2f} times bash's (target {START_RATIO_TARGET})")
+        return 1
     return 0
 
 

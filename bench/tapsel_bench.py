@@ -1,21 +1,29 @@
 #!/usr/bin/env python3
-"""How fast and how frugal tapsel is, next to bash's read, in a pseudo-terminal.
+"""How fast and how frugal tapsel is, next to a bare C prompt and bash's
+read, in a pseudo-terminal.
 
 Run by hand after a build:
 
     python3 bench/tapsel_bench.py [--tapsel build/bin/tapsel] [--repeat 20] [--quick]
 
 Each program runs in a fresh pseudo-terminal (80x25) as its controlling
-terminal. Reported side by side:
-  - start to prompt: from fork until the prompt has come out on the terminal;
+terminal. The bare C prompt (compiled here with cc) puts the terminal in raw
+mode, writes the prompt and reads one key, nothing more. Reported side by
+side:
+  - start to prompt: from fork until the prompt has come out on the terminal,
+    on a terminal that answers a cursor query at once and on one that never
+    answers;
   - key to exit: from the key being typed (once the program waits for it)
     until the process has ended;
-  - a timed wait of 5 s: the CPU time (user + system) as a share of the wall
-    time, and a key pressed 1 s into the wait, answered how fast;
-  - timeouts of 1, 2 and 3 s: when after the prompt the program ends;
+  - a timed wait of 5 s: wake-ups per second (context switches), the CPU
+    time (user + system) as a share of the wall time, and a key pressed 1 s
+    into the wait, answered how fast;
+  - how late a timeout ends: the median and the largest delay past the time
+    asked for, over timeouts of 1 s (and of 1, 2 and 3 s unless --quick);
   - peak memory: the child's peak resident size (VmHWM) while it waits.
-Targets: CPU under 2 % of the wall time during a timed wait, a key answered
-within 20 ms. The exit status is 1 when a target is missed.
+Targets: start to prompt within 1.2 times the bare C prompt's; no more
+wake-ups and CPU in a timed wait than bash's read -t; timeouts within 5 ms;
+a key answered within 20 ms. The exit status is 1 when a target is missed.
 """
 
 import argparse
@@ -23,18 +31,22 @@ import fcntl
 import os
 import pathlib
 import select
+import shutil
 import signal
 import statistics
 import struct
+import subprocess
 import sys
+import tempfile
 import termios
 import time
 
 REPOSITORY = pathlib.Path(__file__).resolve().parents[1]
 PROMPT = b"[Y,N] "
-CPU_TARGET = 0.02
 KEY_TARGET = 0.020
-TIMEOUT_TARGET = 0.1          # how close a timeout must land, in seconds
+TIMEOUT_TARGET = 0.005        # how late a timeout may end, in seconds
+PROMPT_RATIO_TARGET = 1.2     # start to prompt against the bare C prompt
+LATE_RUNS = 5
 COLUMNS, ROWS = 80, 25
 BASH_PROMPT = ["bash", "-c", 'read -rsn1 -p "[Y,N] "']
 
@@ -43,6 +55,37 @@ def bash_timed(seconds):
     # The same prompt as tapsel's, so that both timeouts count from it.
     return ["bash", "-c", f'read -t {seconds} -rsn1 -p "[Y,N] "']
 SETTLE = 0.3
+
+# The least a prompt can do: raw mode, the prompt, one key, the mode back.
+BARE_PROMPT_SOURCE = r"""
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+int main(void) {
+    int fd = open("/dev/tty", O_RDWR);
+    struct termios saved, raw;
+    tcgetattr(fd, &saved);
+    raw = saved;
+    raw.c_lflag &= ~(ICANON | ECHO | ISIG);
+    tcsetattr(fd, TCSANOW, &raw);
+    write(1, "[Y,N] ", 6);
+    char key;
+    read(fd, &key, 1);
+    tcsetattr(fd, TCSANOW, &saved);
+    return 1;
+}
+"""
+
+
+def build_bare_prompt(folder):
+    source = pathlib.Path(folder) / "bare_prompt.c"
+    program = pathlib.Path(folder) / "bare_prompt"
+    source.write_text(BARE_PROMPT_SOURCE)
+    compiler = shutil.which("cc") or shutil.which("gcc")
+    if compiler is None:
+        raise SystemExit("needs a C compiler (cc) for the bare C prompt")
+    subprocess.run([compiler, "-O2", "-o", str(program), str(source)], check=True)
+    return str(program)
 
 
 def default_tapsel():
@@ -54,7 +97,8 @@ def default_tapsel():
 class Child:
     """A program with a fresh pseudo-terminal as its controlling terminal."""
 
-    def __init__(self, argv):
+    def __init__(self, argv, answers=True):
+        self.answers = answers  # a terminal that answers a cursor query
         executable = argv[0] if os.sep in argv[0] else _which(argv[0])
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
@@ -99,7 +143,7 @@ class Child:
             if not data:
                 raise RuntimeError(f"terminal closed before {text!r}; got {self.output!r}")
             self.output += data
-            if b"\x1b[6n" in data:
+            if b"\x1b[6n" in data and self.answers:
                 os.write(self.master, b"\x1b[1;1R")  # answer a cursor query as a terminal would
         return time.perf_counter()
 
@@ -143,6 +187,17 @@ class Child:
 
     def peak_kib(self):
         return self.peak
+
+    def context_switches(self):
+        """Voluntary and forced context switches so far: each is a wake-up."""
+        total = 0
+        try:
+            for line in pathlib.Path(f"/proc/{self.pid}/status").read_text().splitlines():
+                if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
+                    total += int(line.split()[1])
+        except OSError:
+            pass
+        return total
 
     def wait_for_key_wait(self, timeout=5.0):
         """Until the child blocks for a key with no time limit (read, or a
@@ -188,11 +243,11 @@ def _blocked_forever(pid):
 
 # ---------------------------------------------------------------- measurements
 
-def prompt_and_key(argv, repeat):
+def prompt_and_key(argv, repeat, answers=True):
     """Start-to-prompt and key-to-exit times, and the peak memory."""
     to_prompt, to_exit, peaks = [], [], []
     for _ in range(repeat):
-        child = Child(argv)
+        child = Child(argv, answers)
         shown = child.read_until(PROMPT)
         child.wait_for_key_wait()
         child.sample_peak()
@@ -206,18 +261,34 @@ def prompt_and_key(argv, repeat):
 
 def timed_wait(argv, seconds, key_after=None):
     """Runs a timed wait; returns (wall from the prompt to the end, CPU share
-    over the whole run, key-to-exit or None, peak KiB)."""
+    over the whole run, key-to-exit or None, peak KiB, wake-ups a second in
+    the wait)."""
     child = Child(argv)
     shown = child.read_until(PROMPT)
     key_time = None
+    wakeups = None
     if key_after is not None:
         time.sleep(key_after)
         child.sample_peak()
         key_time = child.type(b"n")
+    else:
+        # Counted over the middle of the wait, away from start and end.
+        time.sleep(min(0.5, seconds / 4))
+        first, since = child.context_switches(), time.perf_counter()
+        time.sleep(seconds / 2)
+        wakeups = (child.context_switches() - first) / (time.perf_counter() - since)
     ended = child.wait()
     wall = ended - child.started
     return (ended - shown, child.cpu_seconds() / wall if wall > 0 else 0.0,
-            (ended - key_time) if key_time is not None else None, child.peak_kib())
+            (ended - key_time) if key_time is not None else None, child.peak_kib(), wakeups)
+
+
+def late_by(argv_for, seconds_list):
+    """How late after the time asked for each timeout ended, in seconds."""
+    delays = []
+    for seconds in seconds_list:
+        delays.append(timed_wait(argv_for(seconds), seconds)[0] - seconds)
+    return delays
 
 
 def milliseconds(values):
@@ -238,44 +309,69 @@ def main():
 
     missed = []
     width = 34
-    print(f"tapsel: {tapsel}")
-    print(f"{'':{width}} {'tapsel':>28}   {'bash read':>28}")
+    folder = tempfile.mkdtemp(prefix="tapsel-bench-")
+    try:
+        bare = build_bare_prompt(folder)
+        print(f"tapsel: {tapsel}")
+        print(f"{'':{width}} {'tapsel':>28}   {'bare C prompt':>28}   {'bash read':>28}")
 
-    tapsel_prompt, tapsel_key, tapsel_peak = prompt_and_key([tapsel], options.repeat)
-    bash_prompt, bash_key, bash_peak = prompt_and_key(BASH_PROMPT, options.repeat)
-    print(f"{'start to prompt (median)':{width}} {milliseconds(tapsel_prompt):>28}   {milliseconds(bash_prompt):>28}")
-    print(f"{'key to exit (median)':{width}} {milliseconds(tapsel_key):>28}   {milliseconds(bash_key):>28}")
-    if max(tapsel_key) > KEY_TARGET:
-        missed.append(f"key to exit up to {max(tapsel_key) * 1000:.1f} ms")
+        tapsel_prompt, tapsel_key, tapsel_peak = prompt_and_key([tapsel], options.repeat)
+        bare_prompt, _, _ = prompt_and_key([bare], options.repeat)
+        bash_prompt, bash_key, bash_peak = prompt_and_key(BASH_PROMPT, options.repeat)
+        print(f"{'start to prompt (median)':{width}} {milliseconds(tapsel_prompt):>28}   "
+              f"{milliseconds(bare_prompt):>28}   {milliseconds(bash_prompt):>28}")
+        silent_tapsel, _, _ = prompt_and_key([tapsel], options.repeat, answers=False)
+        silent_bare, _, _ = prompt_and_key([bare], options.repeat, answers=False)
+        silent_bash, _, _ = prompt_and_key(BASH_PROMPT, options.repeat, answers=False)
+        print(f"{'  ... terminal that never answers':{width}} {milliseconds(silent_tapsel):>28}   "
+              f"{milliseconds(silent_bare):>28}   {milliseconds(silent_bash):>28}")
+        for label, mine, theirs in (("", tapsel_prompt, bare_prompt), (" (silent terminal)", silent_tapsel, silent_bare)):
+            ratio = statistics.median(mine) / statistics.median(theirs)
+            print(f"{'  tapsel / bare C' + label:{width}} {ratio:27.2f}x")
+            if ratio > PROMPT_RATIO_TARGET:
+                missed.append(f"start to prompt{label} {ratio:.2f} times the bare C prompt's")
+        print(f"{'key to exit (median)':{width}} {milliseconds(tapsel_key):>28}   {'':>28}   "
+              f"{milliseconds(bash_key):>28}")
+        if max(tapsel_key) > KEY_TARGET:
+            missed.append(f"key to exit up to {max(tapsel_key) * 1000:.1f} ms")
 
-    wait_seconds = 5
-    tapsel_wait = timed_wait([tapsel, "-t", f"Y,{wait_seconds}"], wait_seconds)
-    bash_wait = timed_wait(bash_timed(wait_seconds), wait_seconds)
-    print(f"{'CPU share, 5 s timed wait':{width}} {tapsel_wait[1] * 100:27.3f}%   {bash_wait[1] * 100:27.3f}%")
-    if tapsel_wait[1] >= CPU_TARGET:
-        missed.append(f"CPU share {tapsel_wait[1] * 100:.2f} %")
+        wait_seconds = 5
+        tapsel_wait = timed_wait([tapsel, "-t", f"Y,{wait_seconds}"], wait_seconds)
+        bash_wait = timed_wait(bash_timed(wait_seconds), wait_seconds)
+        print(f"{'wake-ups a second, timed wait':{width}} {tapsel_wait[4]:28.2f}   {'':>28}   {bash_wait[4]:28.2f}")
+        print(f"{'CPU share, 5 s timed wait':{width}} {tapsel_wait[1] * 100:27.3f}%   {'':>28}   "
+              f"{bash_wait[1] * 100:27.3f}%")
+        # Both sleep: allow for a wake-up or a clock tick of measuring noise.
+        if tapsel_wait[4] > bash_wait[4] + 0.5:
+            missed.append(f"{tapsel_wait[4]:.2f} wake-ups a second against bash's {bash_wait[4]:.2f}")
+        if tapsel_wait[1] > bash_wait[1] + 0.001:
+            missed.append(f"CPU share {tapsel_wait[1] * 100:.3f} % against bash's {bash_wait[1] * 100:.3f} %")
 
-    tapsel_pressed = timed_wait([tapsel, "-t", f"Y,{wait_seconds}"], wait_seconds, key_after=1.0)
-    bash_pressed = timed_wait(bash_timed(wait_seconds), wait_seconds, key_after=1.0)
-    print(f"{'key 1 s into the timed wait':{width}} {tapsel_pressed[2] * 1000:25.2f} ms   "
-          f"{bash_pressed[2] * 1000:25.2f} ms")
-    if tapsel_pressed[2] > KEY_TARGET:
-        missed.append(f"key during the timed wait {tapsel_pressed[2] * 1000:.1f} ms")
+        tapsel_pressed = timed_wait([tapsel, "-t", f"Y,{wait_seconds}"], wait_seconds, key_after=1.0)
+        bash_pressed = timed_wait(bash_timed(wait_seconds), wait_seconds, key_after=1.0)
+        print(f"{'key 1 s into the timed wait':{width}} {tapsel_pressed[2] * 1000:25.2f} ms   {'':>28}   "
+              f"{bash_pressed[2] * 1000:25.2f} ms")
+        if tapsel_pressed[2] > KEY_TARGET:
+            missed.append(f"key during the timed wait {tapsel_pressed[2] * 1000:.1f} ms")
 
-    peak = max(tapsel_peak, tapsel_pressed[3])
-    print(f"{'peak memory (VmHWM)':{width}} {peak:24d} KiB   {max(bash_peak, bash_pressed[3]):24d} KiB")
+        peak = max(tapsel_peak, tapsel_pressed[3])
+        print(f"{'peak memory (VmHWM)':{width}} {peak:24d} KiB   {'':>28}   "
+              f"{max(bash_peak, bash_pressed[3]):24d} KiB")
 
-    if not options.quick:
-        for seconds in (1, 2, 3):
-            landed = timed_wait([tapsel, "-t", f"Y,{seconds}"], seconds)[0]
-            bash_landed = timed_wait(bash_timed(seconds), seconds)[0]
-            print(f"{f'timeout of {seconds} s ends after':{width}} {landed:25.3f} s    {bash_landed:25.3f} s")
-            if abs(landed - seconds) > TIMEOUT_TARGET:
-                missed.append(f"timeout of {seconds} s ended after {landed:.3f} s")
+        seconds_list = [1] * LATE_RUNS + ([] if options.quick else [2, 3])
+        tapsel_late = late_by(lambda seconds: [tapsel, "-t", f"Y,{seconds}"], seconds_list)
+        bash_late = late_by(bash_timed, seconds_list)
+        print(f"{'timeout ends late by (median)':{width}} {milliseconds(tapsel_late):>28}   {'':>28}   "
+              f"{milliseconds(bash_late):>28}")
+        if max(tapsel_late) > TIMEOUT_TARGET or min(tapsel_late) < 0:
+            missed.append(f"a timeout ended {max(tapsel_late) * 1000:.1f} ms late")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
     print()
-    print(f"targets: CPU under {CPU_TARGET * 100:.0f} % of the wall time in a timed wait, "
-          f"a key answered within {KEY_TARGET * 1000:.0f} ms, timeouts within {TIMEOUT_TARGET} s")
+    print(f"targets: start to prompt within {PROMPT_RATIO_TARGET}x the bare C prompt's, no more wake-ups "
+          f"or CPU in a timed wait than bash's read -t, timeouts within {TIMEOUT_TARGET * 1000:.0f} ms, "
+          f"a key answered within {KEY_TARGET * 1000:.0f} ms")
     if missed:
         print("MISSED: " + "; ".join(missed))
         return 1
