@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "characters.hpp"
 #include "console.hpp"
 #include "keys.hpp"
 #include "platform.hpp"
@@ -147,24 +148,81 @@ constexpr WORD FirstLetterKey = 'A';
 constexpr WORD LastLetterKey = 'Z';
 constexpr WORD TwoKey = '2';
 
-// What one key press gives: no byte, one byte, or 0 and a scan code.
+// What one key press gives: no byte, one byte, the bytes of one character
+// (a UTF-8 sequence, or a character of a multi-byte code page), or 0 and a
+// scan code.
 struct KeyBytes {
     int32_t count;
-    uint8_t bytes[2];
+    uint8_t bytes[characters::LongestSequence];
 };
 
-constexpr KeyBytes noKey() { return KeyBytes{0, {0, 0}}; }
-constexpr KeyBytes characterKey(uint8_t character) { return KeyBytes{1, {character, 0}}; }
-constexpr KeyBytes extendedKey(uint8_t scanCode) { return KeyBytes{2, {keys::Extended, scanCode}}; }
+constexpr KeyBytes noKey() { return KeyBytes{0, {0, 0, 0, 0}}; }
+constexpr KeyBytes characterKey(uint8_t character) { return KeyBytes{1, {character, 0, 0, 0}}; }
+constexpr KeyBytes extendedKey(uint8_t scanCode) { return KeyBytes{2, {keys::Extended, scanCode, 0, 0}}; }
+
+constexpr wchar_t FirstNonAscii = 0x80;
+constexpr wchar_t FirstHighSurrogate = 0xD800;
+constexpr wchar_t FirstLowSurrogate = 0xDC00;
+constexpr wchar_t LastLowSurrogate = 0xDFFF;
+constexpr uint32_t FirstSupplementary = 0x10000;
+constexpr int SurrogateBits = 10;
+
+// A character beyond the basic plane comes as two key events, a high and a
+// low surrogate; the first waits here for the second.
+wchar_t highSurrogate;
+
+UINT consoleCodePage();
+
+// The bytes of a typed character beyond ASCII: UTF-8 where the console's
+// code page is UTF-8, else the code page's own. A character the code page
+// cannot hold is no key, rather than a "?" the user never typed.
+KeyBytes textKey(wchar_t unit) {
+    if (unit < FirstNonAscii) {
+        return characterKey(static_cast<uint8_t>(unit));
+    }
+    const wchar_t high = highSurrogate;
+    highSurrogate = 0;
+    if (unit >= FirstHighSurrogate && unit < FirstLowSurrogate) {
+        highSurrogate = unit;
+        return noKey();
+    }
+    wchar_t units[2] = {unit, 0};
+    int unitCount = 1;
+    uint32_t codePoint = unit;
+    if (unit >= FirstLowSurrogate && unit <= LastLowSurrogate) {
+        if (high == 0) {
+            return noKey();  // half a character
+        }
+        units[0] = high;
+        units[1] = unit;
+        unitCount = 2;
+        codePoint = FirstSupplementary + ((static_cast<uint32_t>(high - FirstHighSurrogate) << SurrogateBits) |
+                                          static_cast<uint32_t>(unit - FirstLowSurrogate));
+    }
+    KeyBytes key = noKey();
+    if (console::textIsUtf8()) {
+        key.count = characters::encodeUtf8(codePoint, reinterpret_cast<char*>(key.bytes));
+        return key;
+    }
+    BOOL usedDefault = FALSE;
+    const int length = WideCharToMultiByte(consoleCodePage(), WC_NO_BEST_FIT_CHARS, units, unitCount,
+                                           reinterpret_cast<char*>(key.bytes), sizeof key.bytes, nullptr,
+                                           &usedDefault);
+    if (length <= 0 || usedDefault) {
+        return noKey();
+    }
+    key.count = length;
+    return key;
+}
 
 KeyBytes decodeKeyEvent(const KEY_EVENT_RECORD& event) {
     const DWORD state = event.dwControlKeyState;
     const bool ctrl = (state & CtrlKeys) != 0;
     const bool alt = (state & AltKeys) != 0;
-    const auto character = static_cast<uint8_t>(event.uChar.AsciiChar);
+    const wchar_t character = event.uChar.UnicodeChar;
     if (!event.bKeyDown) {
         // Alt and digits on the keypad type their character when Alt goes up.
-        return (event.wVirtualKeyCode == VK_MENU && character != 0) ? characterKey(character) : noKey();
+        return (event.wVirtualKeyCode == VK_MENU && character != 0) ? textKey(character) : noKey();
     }
     for (const ExtendedKey& key : extendedKeys) {
         if (key.virtualKey == event.wVirtualKeyCode) {
@@ -185,7 +243,7 @@ KeyBytes decodeKeyEvent(const KEY_EVENT_RECORD& event) {
         return characterKey(keys::Escape);  // some consoles give it no character
     }
     if (character != 0) {
-        return characterKey(character);  // Ctrl+Enter is 10 and Ctrl+Backspace 127, as on a PC
+        return textKey(character);  // Ctrl+Enter is 10 and Ctrl+Backspace 127, as on a PC
     }
     if (event.wVirtualKeyCode == VK_RETURN) {
         return characterKey(keys::Enter);
@@ -389,14 +447,14 @@ void readPendingInput() {
     if (!GetNumberOfConsoleInputEvents(inputHandle, &pending)) {
         console::runtimeError(errorNumberFor(GetLastError()));
     }
-    while (pending > 0 && keyCount + 2 <= KeyQueueCapacity) {
+    while (pending > 0 && keyCount + characters::LongestSequence <= KeyQueueCapacity) {
         DWORD wanted = pending < RecordBatch ? pending : RecordBatch;
-        const auto room = static_cast<DWORD>((KeyQueueCapacity - keyCount) / 2);
+        const auto room = static_cast<DWORD>((KeyQueueCapacity - keyCount) / characters::LongestSequence);
         if (wanted > room) {
             wanted = room;
         }
         DWORD got = 0;
-        if (!ReadConsoleInputA(inputHandle, records, wanted, &got)) {
+        if (!ReadConsoleInputW(inputHandle, records, wanted, &got)) {
             console::runtimeError(errorNumberFor(GetLastError()));
         }
         if (got == 0) {
@@ -788,7 +846,7 @@ void deleteFile() {
 // for it; there is nothing to switch off here.
 void protectSecrets() {}
 
-bool textIsUtf8() { return false; }
+bool textIsUtf8() { return consoleCodePage() == CP_UTF8; }
 
 bool setLineNeedsCaretEscapes() { return true; }
 
