@@ -83,6 +83,7 @@ posixtiming::Nanoseconds rawArrival;  // when the latest raw bytes came
 uint8_t keyQueue[KeyQueueCapacity];
 int32_t keyHead;
 int32_t keyCount;
+keydecoder::State keyDecoding;
 
 // ===== Output and the followed cursor =====================================
 
@@ -106,8 +107,23 @@ void forgetInput() {
     keyCount = 0;
 }
 
+// Bracketed paste: the terminal marks pasted text, so that a paste is never
+// taken for keys. It is on exactly while the terminal is in raw mode, and the
+// switch goes to the terminal itself, whatever standard output is.
+void switchPasteMarking(bool on) {
+    static const char enable[] = "\x1b[?2004h";
+    static const char disable[] = "\x1b[?2004l";
+    const char* sequence = on ? enable : disable;
+    const size_t length = (on ? sizeof enable : sizeof disable) - 1;
+    const int saved = errno;
+    while (write(terminalFd, sequence, length) < 0 && errno == EINTR) {
+    }
+    errno = saved;
+}
+
 void restoreTerminal() {
     if (rawActive != 0) {
+        switchPasteMarking(false);
         tcsetattr(terminalFd, TCSANOW, &originalMode);
         rawActive = 0;
     }
@@ -130,6 +146,7 @@ void enterRawMode() {
     // Output processing stays as the user had it.
     if (tcsetattr(terminalFd, TCSANOW, &raw) == 0) {
         rawActive = 1;
+        switchPasteMarking(true);
     }
 }
 
@@ -361,17 +378,18 @@ const char* programName() {
     _exit(exitCode);
 }
 
-// Turns raw bytes into key bytes while there is room for them.
+// Turns raw bytes into key bytes while there is room for them. A cursor
+// report that comes here was not waited for (any longer): it is dropped.
 void decodeInput(bool inputComplete) {
-    while (rawCount > 0 && keyCount + 2 <= KeyQueueCapacity) {
+    while (rawCount > 0 && keyCount + keydecoder::MostKeyBytes <= KeyQueueCapacity) {
         // A full buffer cannot wait for more: it is decided as it stands.
         const bool complete = inputComplete || rawCount == RawCapacity;
-        keydecoder::Decoded key = keydecoder::decodeKey(rawInput, rawCount, complete);
-        if (key.consumed == 0) {
+        keydecoder::Decoded key = keydecoder::decodeKey(keyDecoding, rawInput, rawCount, complete);
+        if (key.consumed == 0 && key.keyCount == 0) {
             if (!complete) {
                 return;  // wait for the rest of the sequence
             }
-            key = keydecoder::Decoded{1, 2, {keys::Extended, scan::Unknown}};
+            key.consumed = 1;  // complete input is always decided; a byte lost beats a hang
         }
         for (int32_t index = 0; index < key.keyCount; ++index) {
             pushKeyByte(key.keyBytes[index]);
@@ -569,6 +587,7 @@ void setUp() {
     // Standard output shows on the screen only when it is the controlling
     // terminal itself (tcgetsid fails for any other terminal).
     stdoutIsTerminal = isatty(STDOUT_FILENO) != 0 && tcgetsid(STDOUT_FILENO) == getsid(0);
+    keyDecoding.utf8 = textIsUtf8();
     enterRawMode();
     if (rawActive == 0) {
         close(terminalFd);
@@ -743,6 +762,7 @@ bool valueMayHoldRedirections() { return true; }
 // Inside a signal handler: only calls that are safe there.
 void console::posix::leaveAtOnce() {
     if (rawActive != 0) {
+        switchPasteMarking(false);
         tcsetattr(terminalFd, TCSANOW, &originalMode);
         rawActive = 0;
     }
