@@ -51,6 +51,10 @@ POLL_INTERVAL = 0.01
 # program's state cannot be read.
 SETTLE_TIME = 0.3
 
+# Longer than the programs wait after an ESC to tell the Esc key from Alt
+# with the next key or the start of a sequence.
+ESCAPE_PAUSE = 0.2
+
 _counter = itertools.count()
 
 # System calls that wait for input, by machine: (number, index of the
@@ -298,6 +302,12 @@ class Terminal:
         cursor-key mode.
         """
         self.tmux("send-keys", "-t", self.target, *names)
+
+    def press_escape(self):
+        """Presses Esc alone: the next key comes after a pause, as a person's
+        would, and is not read as Alt with that key."""
+        self.send_keys("Escape")
+        time.sleep(ESCAPE_PAUSE)
 
     def wait_key_wait(self, timeout=DEFAULT_TIMEOUT):
         """Waits until the program waits for a key with no time limit.

@@ -94,7 +94,9 @@ class EnvaskTest(harness.TerminalTestCase):
     def send(self, term, keys):
         """Sends text, or tmux key names given in a tuple."""
         for key in keys:
-            if isinstance(key, tuple):
+            if key == ("Escape",):
+                term.press_escape()
+            elif isinstance(key, tuple):
                 term.send_keys(*key)
             else:
                 term.send_text(key)
