@@ -109,7 +109,9 @@ class AnswerFileTest(harness.TerminalTestCase):
 
     def send(self, term, keys):
         for key in keys:
-            if isinstance(key, tuple):
+            if key == ("Escape",):
+                term.press_escape()
+            elif isinstance(key, tuple):
                 term.send_keys(*key)
             else:
                 term.send_text(key)

@@ -104,7 +104,7 @@ class IgnoredKeys(TapselTestCase):
     # Bytes of other terminal families and sequences no key map knows; those
     # ending in y, n, Y or N would answer the prompt if cut short.
     RAW = ["\x1b[7~", "\x1b[8~", "\x1bOd", "\x1b[7^", "\x1b[[A", "\x1b[[E", "\x1b[1;5D", "\x1b[15~",
-           "\x1b[99~", "\x1b[200~", "\x1b[1;3A", "\x1b[<0;3;4M", "\x1bOA", "\x1b[11~", "\x1b[24;80R",
+           "\x1b[99~", "\x1b[200~y\x1b[201~", "\x1b[1;3A", "\x1b[<0;3;4M", "\x1bOA", "\x1b[11~", "\x1b[24;80R",
            "\x1by", "\x1bn", "\x1bY", "\x1b[0n", "\x1b[?1;2$y", "\x1b[1;2Y", "\x1b[3N", "\x1bON",
            "\x1bOn", "\x1b[[y"]
 
