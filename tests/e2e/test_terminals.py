@@ -167,7 +167,8 @@ class OutputElsewhere(Case):
         run.send(b"n")
         self.assertEqual(run.wait(), 2)
         self.assertEqual(out.read_bytes(), PROMPT + b"N\r\n")
-        self.assertEqual(bytes(run.screen), b"")
+        # Nothing but the switches of bracketed paste, on while keys are read.
+        self.assertEqual(bytes(run.screen), b"\x1b[?2004h\x1b[?2004l")
 
 
 def faketime_library():
