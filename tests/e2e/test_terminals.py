@@ -15,6 +15,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_driver import CURSOR_QUERY, PtyRun, run_without_terminal  # noqa: E402
 
 PROMPT = b"[Y,N] "
+# Bracketed paste is on while keys are read, off again before the end.
+PASTE_ON = b"\x1b[?2004h"
+PASTE_OFF = b"\x1b[?2004l"
 NO_TERMINAL = b": no terminal to read a key from\n"
 
 # Command lines that never need a key, and so must work the same with and
@@ -168,7 +171,7 @@ class OutputElsewhere(Case):
         self.assertEqual(run.wait(), 2)
         self.assertEqual(out.read_bytes(), PROMPT + b"N\r\n")
         # Nothing but the switches of bracketed paste, on while keys are read.
-        self.assertEqual(bytes(run.screen), b"\x1b[?2004h\x1b[?2004l")
+        self.assertEqual(bytes(run.screen), PASTE_ON + PASTE_OFF)
 
 
 def faketime_library():
@@ -195,7 +198,7 @@ class ClockJumps(Case):
         code = run.wait()
         waited = time.monotonic() - started
         self.assertEqual(code, 2)
-        self.assertTrue(run.screen.endswith(PROMPT + b"N\r\r\n"), run.screen)  # the pty adds a CR to LF
+        self.assertTrue(run.screen.endswith(PROMPT + b"N\r\r\n" + PASTE_OFF), run.screen)  # the pty adds a CR to LF
         self.assertRestored(run)
         return waited
 
