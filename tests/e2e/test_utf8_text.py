@@ -192,14 +192,14 @@ class EnvaskValues(harness.TerminalTestCase):
                 self.assertEqual(code, 0)
                 self.assertEqual(contents, b"SET X=" + written + b"\r\n")
 
-    def run_script(self, start, keys=(("Enter",),)):
+    def run_script(self, start, shell="sh", keys=(("Enter",),)):
         script = self.folder / ".script.sh"
         script.write_text(SCRIPT)
         term = self.terminal()
         term.env["LANG"] = "C.UTF-8"
         env = dict(UTF8, FUNCTION_FILE=FUNCTION_FILE, START_VALUE=start.decode("utf-8", "surrogateescape"),
                    PATH=str(harness.bin_dir()) + os.pathsep + os.environ["PATH"])
-        term.start("sh", str(script), env=env, cwd=self.folder)
+        term.start(shell, str(script), env=env, cwd=self.folder)
         term.wait_for_text("Say>")
         time.sleep(harness.SETTLE_TIME)
         for key in keys:
@@ -212,15 +212,17 @@ class EnvaskValues(harness.TerminalTestCase):
             return code, answer.read()
 
     def test_shell_function_returns_the_bytes_exactly(self):
-        cases = [
-            ("ls | grep 'ä' > out.txt < in.txt 2>&1".encode(), "ls | grep 'ä' > out.txt < in.txt 2>&1".encode()),
-            ("Zürich 50% 日本 € |<>".encode(), "Zürich 50% 日本 € |<>".encode()),
+        values = [
+            "ls | grep 'ä' > out.txt < in.txt 2>&1".encode(),
+            "Zürich 50%% 日本 € |<>".encode(),
+            b"caf\xe9 \xff%\x80 bytes that are no UTF-8",
         ]
-        for start, expected in cases:
-            with self.subTest(start=start):
-                self.assertEqual(self.run_script(start), (0, expected))
-                self.assertEqual(sorted(os.listdir(self.folder)), [".script.sh", "answer.out"])
-                os.remove(self.folder / "answer.out")
+        for shell in [shell for shell in ("dash", "bash") if shutil.which(shell)]:
+            for value in values:
+                with self.subTest(shell=shell, value=value):
+                    self.assertEqual(self.run_script(value, shell), (0, value))
+                    self.assertEqual(sorted(os.listdir(self.folder)), [".script.sh", "answer.out"])
+                    os.remove(self.folder / "answer.out")
 
 
 if __name__ == "__main__":
