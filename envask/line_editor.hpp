@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-// Capacity of the editor's line: 2048 characters and the terminator.
+// Capacity of the editor's line: 2048 bytes and the terminator. In
+// single-byte text a byte is a character; in UTF-8 a character may take
+// several.
 constexpr int32_t LineCapacity = 2049;
 
 namespace lineeditor {
@@ -12,8 +14,9 @@ namespace lineeditor {
 // Module start-up: the console set-up and the screen size, read once.
 void start();
 
-// Edits `buffer` (room for maxLength characters and the terminator) in place.
-// Returns true for Enter, false for Ctrl+C; a line break follows the line.
+// Edits `buffer` (LineCapacity bytes) in place, keeping the line to
+// maxLength characters. Returns true for Enter, false for Ctrl+C; a line
+// break follows the line.
 bool editLine(char* buffer, int32_t maxLength, bool mask, bool upperCase, bool numericOnly, bool overtype,
               bool cursorAtBeginning);
 

@@ -25,12 +25,12 @@ core_sources() {
   for source in "$root"/common/console/*.cpp "$root"/common/cmdline/*.cpp; do
     case $(basename "$source") in
       console_*.cpp | *_posix.cpp | *_windows.cpp | *_dos.cpp) ;;
-      character_properties.cpp | character_tables.cpp) ;;  # Unicode tables: see dos/character_properties.cpp
+      characters.cpp | character_properties.cpp | character_tables.cpp) ;;  # see dos/characters.cpp
       *) echo "$source" ;;
     esac
   done
   echo "$root/common/console/console_dos.cpp"
-  echo "$root/dos/character_properties.cpp"
+  echo "$root/dos/characters.cpp"
   echo "$root/dos/runtime.cpp"
   echo "$root/dos/start.S"
 }

@@ -17,8 +17,6 @@ constexpr uint32_t FirstControlledByte = 0x20;
 
 Decoded invalidByte(const char* bytes) { return {static_cast<uint8_t>(bytes[0]), 1, false}; }
 
-bool isContinuation(char byte) { return (static_cast<uint8_t>(byte) & 0xC0) == 0x80; }
-
 }  // namespace
 
 Decoded decodeUtf8(const char* bytes, int32_t count) {
@@ -26,29 +24,21 @@ Decoded decodeUtf8(const char* bytes, int32_t count) {
     if (lead < 0x80) {
         return {lead, 1, true};
     }
-    int32_t length;
-    uint32_t codePoint;
-    uint32_t smallest;  // below it the sequence is an overlong form
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-        smallest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0F;
-        smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-        smallest = 0x10000;
-    } else {
+    const int32_t length = sequenceLength(static_cast<uint8_t>(lead));
+    if (length == 0) {
         return invalidByte(bytes);
     }
+    // The lead's payload bits, and the smallest code point that needs this
+    // many bytes: below it the sequence is an overlong form.
+    constexpr uint32_t LeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
+    constexpr uint32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    uint32_t codePoint = lead & LeadMask[length];
+    const uint32_t smallest = Smallest[length];
     if (count < length) {
         return invalidByte(bytes);
     }
     for (int32_t index = 1; index < length; ++index) {
-        if (!isContinuation(bytes[index])) {
+        if (!isContinuation(static_cast<uint8_t>(bytes[index]))) {
             return invalidByte(bytes);
         }
         codePoint = (codePoint << 6) | (static_cast<uint8_t>(bytes[index]) & 0x3F);
@@ -57,6 +47,22 @@ Decoded decodeUtf8(const char* bytes, int32_t count) {
         return invalidByte(bytes);
     }
     return {codePoint, length, true};
+}
+
+int32_t sequenceLength(uint8_t lead) {
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return 4;
+    }
+    return 0;
 }
 
 int32_t encodeUtf8(uint32_t codePoint, char* target) {

@@ -23,6 +23,13 @@ struct Decoded {
 // give one invalid character of one byte.
 Decoded decodeUtf8(const char* bytes, int32_t count);
 
+// Bytes of the UTF-8 sequence that `lead` begins when it is valid; 0 for a
+// byte that begins none (a continuation byte, C0, C1, F5..FF). ASCII: 1.
+int32_t sequenceLength(uint8_t lead);
+
+// Whether a byte continues a UTF-8 sequence (10xxxxxx).
+constexpr bool isContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
 // Writes the UTF-8 form of a scalar value into `target` (room for 4 bytes)
 // and returns its length.
 int32_t encodeUtf8(uint32_t codePoint, char* target);

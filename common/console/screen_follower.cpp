@@ -8,21 +8,10 @@ constexpr uint8_t FirstPrintable = 0x20;
 constexpr uint8_t DeleteByte = 0x7F;
 constexpr int32_t TabWidth = 8;
 
-bool isContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+using characters::isContinuation;
 
-// Bytes of the sequence a lead byte begins; 0 for a byte that begins none.
-int32_t sequenceLength(uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    return 0;
-}
+// Bytes of the sequence a byte of 0x80 or more begins; 0 for one that begins none.
+int32_t sequenceLength(uint8_t lead) { return characters::sequenceLength(lead); }
 
 // Moves the cursor to the next row; true when the screen scrolled instead.
 bool lineFeed(Follower& f) {

@@ -76,7 +76,8 @@ protected:
     }
 
     static char* prepare(const std::string& value, int32_t maxLength) {
-        buffer.assign(static_cast<size_t>(std::max<int32_t>(maxLength, static_cast<int32_t>(value.size())) + 1),
+        (void)maxLength;
+        buffer.assign(static_cast<size_t>(std::max<int32_t>(LineCapacity, static_cast<int32_t>(value.size()) + 1)),
                       '\0');
         std::memcpy(buffer.data(), value.c_str(), value.size() + 1);
         return buffer.data();

@@ -1,11 +1,13 @@
 #include "test_console.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 
 #include "console.hpp"
+#include "keys.hpp"
 #include "platform.hpp"
 #include "screen_follower.hpp"
 
@@ -18,6 +20,10 @@ struct KeyPress {
     std::string bytes;
     bool onDemand;
     double arrival;
+    int32_t columns = 0;  // a resize before the key is read: the new size and cursor
+    int32_t rows = 0;
+    int32_t column = 0;
+    int32_t row = 0;
 };
 
 struct State {
@@ -187,6 +193,32 @@ void setCursor(int32_t column, int32_t row) {
 }
 int32_t placeCursorCalls() { return state.placeCalls; }
 
+void resize(int32_t columns, int32_t rows) {
+    state.cells.resize(static_cast<size_t>(rows), std::vector<std::string>(static_cast<size_t>(columns), " "));
+    for (std::vector<std::string>& cells : state.cells) {
+        cells.resize(static_cast<size_t>(columns), " ");
+        if (cells.back().empty()) {
+            cells.back() = " ";  // half of a wide character is none
+        }
+    }
+    state.columns = columns;
+    state.rows = rows;
+    (void)screenfollower::settleBeforeMove(state.cursor);
+    state.cursor.columns = columns;
+    state.cursor.rows = rows;
+    state.cursor.column = std::min(state.cursor.column, columns);
+    state.cursor.row = std::min(state.cursor.row, rows);
+}
+
+void pressResize(int32_t columns, int32_t rows, int32_t cursorColumn, int32_t cursorRow) {
+    KeyPress press{key(scan::ScreenResized), true, 0.0};
+    press.columns = columns;
+    press.rows = rows;
+    press.column = cursorColumn;
+    press.row = cursorRow;
+    state.keys.push_back(press);
+}
+
 void setArguments(const std::vector<std::string>& words, const std::string& path) {
     state.split = true;
     state.words = words;
@@ -242,6 +274,10 @@ uint8_t nextKeyByte() {
     KeyPress& front = state.keys.front();
     if (state.offset == 0 && !front.onDemand && front.arrival > state.now) {
         state.now = front.arrival;
+    }
+    if (state.offset == 0 && front.columns > 0) {
+        testconsole::resize(front.columns, front.rows);
+        testconsole::setCursor(front.column, front.row);
     }
     const auto byte = static_cast<uint8_t>(front.bytes.at(state.offset));
     ++state.offset;

@@ -60,6 +60,14 @@ int32_t column();
 int32_t row();
 void setCursor(int32_t column, int32_t row);
 int32_t placeCursorCalls();
+// The terminal changes size as one that does not reflow: every row keeps its
+// cells up to the new width, and the cursor stays, moved inside the screen.
+void resize(int32_t columns, int32_t rows);
+// A resize that happens when the program reads this key press: the screen
+// takes the new size, the cursor moves to where the terminal put it (a
+// terminal that reflows its lines moves it with them), and the program reads
+// the extended key ScreenResized.
+void pressResize(int32_t columns, int32_t rows, int32_t cursorColumn, int32_t cursorRow);
 
 // The command line: split words (the POSIX way) or a raw tail.
 void setArguments(const std::vector<std::string>& words, const std::string& path = "/usr/bin/program");

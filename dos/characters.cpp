@@ -1,0 +1,31 @@
+// The characters module for DOS, where text is never UTF-8: every byte of
+// the code page is one character of one cell, and only a..z have an upper
+// case. It stands in for common/console/characters.cpp and the Unicode
+// tables behind it, which would not fit a .COM file; every answer is the
+// one for single-byte text, whatever the caller asks.
+#include "characters.hpp"
+
+namespace characters {
+
+Decoded decodeUtf8(const char* bytes, int32_t) { return {static_cast<uint8_t>(bytes[0]), 1, false}; }
+
+int32_t sequenceLength(uint8_t) { return 1; }
+
+int32_t encodeUtf8(uint32_t codePoint, char* target) {
+    target[0] = static_cast<char>(codePoint);
+    return 1;
+}
+
+int32_t cellWidth(uint32_t) { return 1; }
+
+uint32_t upperCase(uint32_t codePoint) {
+    return (codePoint >= 'a' && codePoint <= 'z') ? codePoint - ('a' - 'A') : codePoint;
+}
+
+bool isControl(uint32_t codePoint) { return codePoint < ' ' || codePoint == 0x7F; }
+
+int32_t clusterLength(const char*, int32_t, bool) { return 1; }
+
+int32_t clusterWidth(const char*, int32_t, bool) { return 1; }
+
+}  // namespace characters
