@@ -5,6 +5,8 @@
 // one for single-byte text, whatever the caller asks.
 #include "characters.hpp"
 
+#include "text.hpp"
+
 namespace characters {
 
 Decoded decodeUtf8(const char* bytes, int32_t) { return {static_cast<uint8_t>(bytes[0]), 1, false}; }
@@ -20,6 +22,17 @@ int32_t cellWidth(uint32_t) { return 1; }
 
 uint32_t upperCase(uint32_t codePoint) {
     return (codePoint >= 'a' && codePoint <= 'z') ? codePoint - ('a' - 'A') : codePoint;
+}
+
+int32_t upperCaseForm(const char* bytes, int32_t, bool, char* target) {
+    target[0] = upperCaseLetter(bytes[0]);
+    return 1;
+}
+
+int32_t shownForm(const char* bytes, int32_t, bool, char* target, int32_t& taken) {
+    target[0] = bytes[0];
+    taken = 1;
+    return 1;
 }
 
 bool isControl(uint32_t codePoint) { return codePoint < ' ' || codePoint == 0x7F; }

@@ -27,10 +27,6 @@ constexpr char MaskCharacter = '*';
 constexpr char Semicolon = ';';
 constexpr char AbortEcho[] = "^C";
 constexpr int32_t AbortEchoCells = 2;
-// What the screen shows for a byte that is no character and for a control
-// character, neither of which may reach the terminal as it is.
-constexpr char ReplacementMark[] = "\xEF\xBF\xBD";
-constexpr int32_t ReplacementMarkLength = 3;
 
 // Bytes below this one are control keys.
 constexpr uint8_t FirstPrintable = 32;
@@ -204,20 +200,10 @@ void putCharacter(int32_t at, const Character& character, int32_t end) {
         put(&MaskCharacter, 1);
         return;
     }
-    if (!utf8) {
-        put(lineText + at, 1);
-        return;
-    }
-    const characters::Decoded first = characters::decodeUtf8(lineText + at, character.length);
-    if (!first.valid || characters::isControl(first.codePoint)) {
-        put(ReplacementMark, ReplacementMarkLength);
-        put(lineText + at + first.length, character.length - first.length);  // its marks
-        return;
-    }
-    if (characters::cellWidth(first.codePoint) == 0) {
-        put(&Blank, 1);
-    }
-    put(lineText + at, character.length);
+    char shown[characters::LongestShownForm];
+    int32_t taken = 0;
+    put(shown, characters::shownForm(lineText + at, character.length, utf8, shown, taken));
+    put(lineText + at + taken, character.length - taken);  // its marks
 }
 
 // Rewrites the line from the character at `position` to the display width,
@@ -331,17 +317,6 @@ void removeBytes(int32_t at, int32_t count) { replaceBytes(at, count, nullptr, 0
 
 bool fitsBuffer(int32_t count, int32_t replaced) { return lineBytes - replaced + count <= LongestLine; }
 
-// The upper-case form of one character (a code point or one byte) into
-// `target`; returns its length.
-int32_t foldedCharacter(const char* bytes, int32_t count, char* target) {
-    const characters::Decoded decoded = characters::decodeUtf8(bytes, count);
-    if (!utf8 || !decoded.valid) {
-        target[0] = upperCaseLetter(bytes[0]);
-        return 1;
-    }
-    return characters::encodeUtf8(characters::upperCase(decoded.codePoint), target);
-}
-
 // Types one character: a valid UTF-8 sequence, one byte that is none, or in
 // single-byte text one byte. A mark joins the character before the cursor
 // instead of taking a place of its own.
@@ -360,7 +335,7 @@ void typeCharacter(const char* typed, int32_t count) {
     }
     if (upperCase) {
         char folded[characters::LongestSequence];
-        const int32_t foldedLength = foldedCharacter(typed, count, folded);
+        const int32_t foldedLength = characters::upperCaseForm(typed, count, utf8, folded);
         if (fitsBuffer(foldedLength, replaced)) {
             length = foldedLength;
             for (int32_t index = 0; index < length; ++index) {
@@ -398,12 +373,17 @@ void typeFromKeyboard(uint8_t lead) {
         }
         bytes[count++] = static_cast<char>(next);
     }
-    for (int32_t at = 0; at < count;) {
-        const characters::Decoded decoded = characters::decodeUtf8(bytes + at, count - at);
-        if (!decoded.valid || !characters::isControl(decoded.codePoint)) {
-            typeCharacter(bytes + at, decoded.length);
+    const characters::Decoded decoded = characters::decodeUtf8(bytes, count);
+    if (decoded.valid) {
+        if (!characters::isControl(decoded.codePoint)) {
+            typeCharacter(bytes, count);
         }
-        at += decoded.length;
+        return;
+    }
+    // After a lead byte that begins no valid sequence only continuation
+    // bytes came: each is a character of its own.
+    for (int32_t at = 0; at < count; ++at) {
+        typeCharacter(bytes + at, 1);
     }
 }
 
@@ -569,7 +549,7 @@ void loadLine(const char* value) {
     for (int32_t at = 0; upperCase && at < lineBytes;) {
         const int32_t length = utf8 ? characters::decodeUtf8(lineText + at, lineBytes - at).length : 1;
         char folded[characters::LongestSequence];
-        int32_t foldedLength = foldedCharacter(lineText + at, length, folded);
+        int32_t foldedLength = characters::upperCaseForm(lineText + at, length, utf8, folded);
         if (fitsBuffer(foldedLength, length)) {
             replaceBytes(at, length, folded, foldedLength);
         } else {

@@ -3,6 +3,8 @@
 // single-byte one.
 #include "characters.hpp"
 
+#include "text.hpp"
+
 namespace characters {
 
 namespace {
@@ -90,6 +92,35 @@ int32_t encodeUtf8(uint32_t codePoint, char* target) {
 
 bool isControl(uint32_t codePoint) {
     return codePoint < FirstControlledByte || codePoint == DeleteCode || (codePoint >= FirstC1 && codePoint <= LastC1);
+}
+
+int32_t upperCaseForm(const char* bytes, int32_t count, bool utf8, char* target) {
+    const Decoded decoded = decodeUtf8(bytes, count);
+    if (!utf8 || !decoded.valid) {
+        target[0] = upperCaseLetter(bytes[0]);
+        return 1;
+    }
+    return encodeUtf8(upperCase(decoded.codePoint), target);
+}
+
+int32_t shownForm(const char* bytes, int32_t count, bool utf8, char* target, int32_t& taken) {
+    const Decoded decoded = decodeUtf8(bytes, count);
+    taken = utf8 ? decoded.length : 1;
+    if (!utf8) {
+        target[0] = bytes[0];
+        return 1;
+    }
+    if (!decoded.valid || isControl(decoded.codePoint)) {
+        return encodeUtf8(ReplacementCharacter, target);
+    }
+    int32_t length = 0;
+    if (cellWidth(decoded.codePoint) == 0) {
+        target[length++] = ' ';
+    }
+    for (int32_t index = 0; index < decoded.length; ++index) {
+        target[length++] = bytes[index];
+    }
+    return length;
 }
 
 int32_t clusterLength(const char* bytes, int32_t count, bool utf8) {

@@ -43,6 +43,23 @@ int32_t cellWidth(uint32_t codePoint);
 // is none.
 uint32_t upperCase(uint32_t codePoint);
 
+// The upper-case form of one character (`count` bytes: one code point, or
+// one byte that is none) into `target` (room for 4 bytes); returns its
+// length. In UTF-8 by the simple mapping; in single-byte text, and for an
+// invalid byte, only a..z change.
+int32_t upperCaseForm(const char* bytes, int32_t count, bool utf8, char* target);
+
+// What to write for the first code point of a character so that the
+// terminal shows it in its cells (the marks after it are written as they
+// are): the code point itself; the replacement character U+FFFD for an
+// invalid byte or a control character, which must not reach a terminal; a
+// blank and the code point for a zero-width one, which would otherwise join
+// whatever stands before it. In single-byte text the byte itself. Writes into
+// `target` (room for 5 bytes), returns the length written and sets `taken`
+// to the bytes of the code point.
+int32_t shownForm(const char* bytes, int32_t count, bool utf8, char* target, int32_t& taken);
+constexpr int32_t LongestShownForm = LongestSequence + 1;
+
 // C0 controls, DEL and the C1 controls U+0080..U+009F. Ask only for a valid
 // character: an invalid byte's code point is the byte, not a character.
 bool isControl(uint32_t codePoint);

@@ -106,6 +106,54 @@ TEST(UpperCase, SimpleOneToOneMapping) {
     }
 }
 
+TEST(UpperCaseForm, OneCharacterAsBytes) {
+    struct Case {
+        std::string bytes;
+        bool utf8;
+        std::string folded;
+    };
+    const Case cases[] = {
+        {"a", true, "A"},           {"\xC3\xA4", true, "\xC3\x84"},      // ä
+        {"\xC9\x90", true, "\xE2\xB1\xAF"},                         // ɐ grows to three bytes
+        {"\xC4\xB1", true, "I"},                                    // ı shrinks to one
+        {"\xFF", true, "\xFF"},      {"\xE4", false, "\xE4"},        // invalid; single bytes: a..z only
+        {"z", false, "Z"},
+    };
+    for (const Case& c : cases) {
+        char target[characters::LongestSequence] = {};
+        const int32_t length =
+            characters::upperCaseForm(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.utf8, target);
+        EXPECT_EQ(std::string(target, static_cast<size_t>(length)), c.folded) << c.bytes;
+    }
+}
+
+TEST(ShownForm, WhatTheTerminalIsGiven) {
+    struct Case {
+        std::string bytes;
+        bool utf8;
+        std::string shown;
+        int32_t taken;
+    };
+    const Case cases[] = {
+        {"a", true, "a", 1},
+        {"\xE4\xB8\xAD\xCC\x81", true, "\xE4\xB8\xAD", 3},        // the marks follow as they are
+        {"\xFF", true, "\xEF\xBF\xBD", 1},                         // invalid
+        {"\xC2\x9B", true, "\xEF\xBF\xBD", 2},                     // C1 control
+        {"\x7F", true, "\xEF\xBF\xBD", 1},
+        {"\xCC\x81", true, " \xCC\x81", 2},                         // a mark without its base
+        {"\xFF", false, "\xFF", 1},
+        {"\x7F", false, "\x7F", 1},
+    };
+    for (const Case& c : cases) {
+        char target[characters::LongestShownForm] = {};
+        int32_t taken = 0;
+        const int32_t length =
+            characters::shownForm(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.utf8, target, taken);
+        EXPECT_EQ(std::string(target, static_cast<size_t>(length)), c.shown) << c.bytes;
+        EXPECT_EQ(taken, c.taken) << c.bytes;
+    }
+}
+
 TEST(CharacterTables, SortedAndApart) {
     const struct {
         const characters::tables::CodeRange* ranges;
