@@ -77,6 +77,18 @@ class TapselKeys(harness.TerminalTestCase):
         self.assertEqual(term.wait_exit(), 2)
         self.assertEqual(term.screen_lines()[:2], ["言語 [日,本,語] 本", ""])
 
+    def test_a_pasted_key_is_no_answer(self):
+        term = self.prompted(["-k", "ÄÖ"], "[Ä,Ö] ")
+        for pasted in ("Ö", "ä\n", "Öl"):
+            term.tmux("set-buffer", "--", pasted)
+            term.tmux("paste-buffer", "-p", "-t", term.target)
+        time.sleep(harness.SETTLE_TIME)
+        self.assertFalse(term.finished(), term.dump())
+        self.assertEqual(term.screen_lines()[0], "[Ä,Ö]", term.dump())
+        term.send_text("ö")
+        self.assertEqual(term.wait_exit(), 2)
+        self.assertEqual(term.screen_lines()[0], "[Ä,Ö] Ö")
+
     def test_a_key_typed_in_halves_is_no_answer(self):
         # A lone lead byte starts no character here: it and the byte typed
         # after it are two keys, neither of them "Ö".
