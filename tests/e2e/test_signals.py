@@ -33,6 +33,18 @@ def no_core_dumps():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
+def catches(pid, number):
+    """Whether the process has a handler for the signal yet."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("SigCgt:"):
+                    return (int(line.split()[1], 16) >> (number - 1)) & 1 == 1
+    except OSError:
+        pass
+    return False
+
+
 def signal_name(number):
     try:
         return signal.Signals(number).name
@@ -55,10 +67,12 @@ class Signals(Case):
             argv = ["tapsel", "-t", "Y,30"]
         return self.pty(argv, env={"X": "secret"}, preexec=preexec)
 
-    def check_end(self, run, number, phase):
+    def check_end(self, run, number, phase, caught=True):
         code = run.wait()
         what = f"{signal_name(number)} during {phase} (seed {SEED})"
-        if number == signal.SIGINT:
+        if number == signal.SIGINT and not caught and code == -number:
+            pass  # it came before the program's main had begun
+        elif number == signal.SIGINT:
             self.assertEqual(code, BREAK, what)
             self.assertNotIn(b"^C", run.screen, what)
         else:
@@ -76,8 +90,9 @@ class Signals(Case):
                     # Popen returns once the program runs; give its main a
                     # moment to begin, then strike before or while it prompts.
                     time.sleep(0.0005 + self.random.random() * 0.003)
+                    caught = catches(run.process.pid, number)
                     run.process.send_signal(number)
-                    self.check_end(run, number, "start-up")
+                    self.check_end(run, number, "start-up", caught)
 
     def test_every_signal_while_waiting_for_a_key(self):
         for program, phase in (("tapsel", "the timed wait"), ("envask", "editing")):
