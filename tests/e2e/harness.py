@@ -303,6 +303,14 @@ class Terminal:
         """
         self.tmux("send-keys", "-t", self.target, *names)
 
+    def paste(self, text, brackets=True):
+        """Pastes text into the pane as a terminal pastes the clipboard: with
+        the bracketed-paste markers when `brackets` is true and the program
+        has asked for them (a terminal without the mode sends none), its bytes
+        as given (line feeds stay line feeds)."""
+        self.tmux("set-buffer", "-b", "e2e-paste", "--", text)
+        self.tmux("paste-buffer", "-d", "-r", "-b", "e2e-paste", "-t", self.target, *(["-p"] if brackets else []))
+
     def press_escape(self):
         """Presses Esc alone: the next key comes after a pause, as a person's
         would, and is not read as Alt with that key."""
@@ -352,6 +360,16 @@ class Terminal:
         """The cursor as (column, row), 1-based like the console's."""
         x, y = self.tmux("display-message", "-p", "-t", self.target, "#{cursor_x} #{cursor_y}").split()
         return int(x) + 1, int(y) + 1
+
+    def record_output(self):
+        """From now on, keeps every byte the pane's programs write to the
+        terminal (see recorded_output), modes and all."""
+        path = self.dir / "output.log"
+        path.write_bytes(b"")
+        self.tmux("pipe-pane", "-O", "-t", self.target, f"cat >> {shlex.quote(str(path))}")
+
+    def recorded_output(self):
+        return (self.dir / "output.log").read_bytes()
 
     def pane_tty(self):
         return self.tmux("display-message", "-p", "-t", self.target, "#{pane_tty}").strip()
