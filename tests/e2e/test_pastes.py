@@ -219,7 +219,7 @@ class PasteModeSwitches(PasteTestCase):
                 term = self.terminal()
                 term.start(program, *arguments, stdout=output, cwd=self.folder)
                 # envask draws on the terminal itself, tapsel writes its prompt to the file
-                term.wait_until(lambda: (output.exists() and output.stat().st_size > 0) or PROMPT in term.screen(),
+                term.wait_until(lambda: (output.exists() and output.stat().st_size > 0) or PROMPT.rstrip() in term.screen(),
                                 what="the prompt")
                 term.wait_key_wait()
                 term.paste("pasted")
