@@ -70,6 +70,7 @@ char programPathText[PATH_MAX + 1];
 
 int terminalFd = -1;
 termios originalMode;
+bool modeSaved;  // originalMode holds the terminal's own settings
 volatile sig_atomic_t rawActive;  // read by the signal handler's restore
 bool stdoutIsTerminal;
 int32_t columns = console::DefaultScreenColumns;
@@ -215,7 +216,8 @@ void handleSignals() {
         restoreTerminal();
         posixsignals::stopHere();
     }
-    if (posixsignals::takeContinue()) {
+    // Raw mode comes back only where setUp made it: its saved mode is the one to return to.
+    if (posixsignals::takeContinue() && modeSaved) {
         enterRawMode();
     }
     if (posixsignals::takeResize()) {
@@ -584,6 +586,7 @@ void setUp() {
         terminalFd = -1;
         return;
     }
+    modeSaved = true;
     // Standard output shows on the screen only when it is the controlling
     // terminal itself (tcgetsid fails for any other terminal).
     stdoutIsTerminal = isatty(STDOUT_FILENO) != 0 && tcgetsid(STDOUT_FILENO) == getsid(0);

@@ -141,6 +141,21 @@ class LateTerminal(Case):
         self.assertEqual(answer.read_bytes(), b"SET X=abc\r\n")
         self.assertRestored(run)
 
+    def test_a_report_never_ends_tapsels_timed_wait(self):
+        run = self.pty(["tapsel", "-t", "N,2"])
+        run.wait_for(PROMPT)
+        started = time.monotonic()
+        for _ in range(3):
+            run.pump(0.3)
+            run.send(b"\x1b[24;1R")
+        self.assertEqual(run.wait(), 2)
+        waited = time.monotonic() - started
+        self.assertGreater(waited, 1.5)
+        self.assertLess(waited, 3.0)
+        self.assertTrue(run.screen.endswith(PROMPT + b"N\r\r\n" + PASTE_OFF), run.screen)  # the pty adds a CR to LF
+        self.assertRestored(run)
+
+
 class OutputElsewhere(Case):
     """Standard output that is not the terminal."""
 
