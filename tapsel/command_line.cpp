@@ -2,6 +2,7 @@
 
 #include "argument_vector.hpp"
 #include "console.hpp"
+#include "cut_character.hpp"
 #include "first_argument.hpp"
 #include "key_list.hpp"
 #include "key_prompt.hpp"
@@ -86,8 +87,8 @@ void validate(bool timeoutInvalid) {
     KeyPromptSettings& settings = keyprompt::settings;
     const bool utf8 = console::textIsUtf8();
     // An argument longer than a ShortText was cut, maybe inside a character.
-    settings.keys = keylist::withoutCutCharacter(settings.keys, utf8);
-    settings.prompt = keylist::withoutCutCharacter(settings.prompt, utf8);
+    settings.keys = cutcharacter::withoutCutCharacter(settings.keys, utf8);
+    settings.prompt = cutcharacter::withoutCutCharacter(settings.prompt, utf8);
     if (settings.keys.length == 0) {
         settings.keys = shortText("YN");
     }

@@ -44,8 +44,4 @@ int32_t keyBytes(KeyCode key, char* target, bool utf8);
 // Appends the key's bytes when all of them fit; otherwise nothing.
 void appendKey(ShortText& text, KeyCode key, bool utf8);
 
-// A full text may have been cut inside a UTF-8 character: that character's
-// first bytes are dropped. Any other text comes back as it is.
-ShortText withoutCutCharacter(const ShortText& text, bool utf8);
-
 }  // namespace keylist
