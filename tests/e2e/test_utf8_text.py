@@ -152,6 +152,23 @@ class LocaleCharacterSets(harness.TerminalTestCase):
             with self.subTest(environment=environment):
                 self.assertEqual(self.answer(environment), expected)
 
+    def test_envask_counts_bytes_outside_utf8(self):
+        # "-l 3" keeps three characters of "éééé": six bytes in UTF-8, three
+        # bytes (the last one half an é) where every byte is a character.
+        for environment, written in (({"LANG": "C.UTF-8"}, "ééé".encode()),
+                                     ({"LC_ALL": "en_US.ISO-8859-1"}, b"\xc3\xa9\xc3")):
+            with self.subTest(environment=environment):
+                folder = self.temporary_dir()
+                term = self.terminal()
+                env = {"LC_ALL": "", "LC_CTYPE": "", "LANG": "", "LOCPATH": self.locales, "X": "éééé"}
+                env.update(environment)
+                term.start("envask", "-v", "x", "-f", "OUT.BAT", "-l", "3", "-p", "Say>", env=env, cwd=folder)
+                term.wait_for_text("Say>")
+                term.wait_key_wait()
+                term.send_keys("Enter")
+                self.assertEqual(term.wait_exit(), 0)
+                self.assertEqual((folder / "OUT.BAT").read_bytes(), b"SET X=" + written + b"\r\n")
+
 
 SCRIPT = textwrap.dedent("""\
     . "$FUNCTION_FILE"
