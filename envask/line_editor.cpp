@@ -468,7 +468,9 @@ void screenResized() {
     const int32_t cursorCell = placeOf(cursor).cell;
     int32_t startRow = console::cursorRow() - (startColumn - 1 + cursorCell) / screenColumns;
     if (startRow < 1) {
+        // Its start went above the screen: the line starts afresh at the top.
         startRow = 1;
+        startColumn = 1;
     }
     console::placeCursor(startColumn, startRow);
     screenCell = 0;
