@@ -177,11 +177,11 @@ UINT consoleCodePage();
 // code page is UTF-8, else the code page's own. A character the code page
 // cannot hold is no key, rather than a "?" the user never typed.
 KeyBytes textKey(wchar_t unit) {
+    const wchar_t high = highSurrogate;
+    highSurrogate = 0;
     if (unit < FirstNonAscii) {
         return characterKey(static_cast<uint8_t>(unit));
     }
-    const wchar_t high = highSurrogate;
-    highSurrogate = 0;
     if (unit >= FirstHighSurrogate && unit < FirstLowSurrogate) {
         highSurrogate = unit;
         return noKey();

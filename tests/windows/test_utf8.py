@@ -38,9 +38,10 @@ class Utf8CodePage(WineTestCase):
     def test_envask_writes_the_utf8_bytes(self):
         pane = self.pane(*in_utf8("envask.exe -v X -f answer.bat -p Say:"), environment={"X": "Zürich"})
         pane.wait_for_prompt(lambda: pane.row(1) == "Say:Zürich", "the value")
-        pane.send(" ж€", "Enter")
+        # A character beyond the basic plane comes as two key events.
+        pane.send(" ж€😀", "Enter")
         self.assertEqual(pane.wait_exit(), 0, pane.text())
-        self.assertEqual((self.folder / "answer.bat").read_bytes(), "SET X=Zürich ж€\r\n".encode())
+        self.assertEqual((self.folder / "answer.bat").read_bytes(), "SET X=Zürich ж€😀\r\n".encode())
 
 
 class SingleByteCodePage(WineTestCase):
