@@ -109,13 +109,16 @@ def run_program(cols, rows, argv, steps, env=None, feed=b"", cwd=None):
     """Runs argv under vterm_run on a COLS x ROWS screen.
 
     `feed`: bytes on the screen before the program starts (they place the
-    cursor). `steps`: bytes to type, or ("show", label) to record the screen.
+    cursor). `steps`: bytes to type, ("paste", bytes) to paste them, or
+    ("show", label) to record the screen.
     """
     script = []
     if feed:
         script.append(f"feed {feed.hex()}")
     for step in steps:
-        if isinstance(step, tuple):
+        if isinstance(step, tuple) and step[0] == "paste":
+            script.append(f"paste {step[1].hex()}")
+        elif isinstance(step, tuple):
             script.append(f"show {step[1]}")
         else:
             script.append(f"keys {step.hex()}")
@@ -222,6 +225,12 @@ class TapselCases:
         self.assertScreen(run.screen("prompt"), {1: full}, (self.COLS, 1))
         self.assertScreen(run.screen("end"), {1: full + "Y"}, (1, 2))
         self.assertEqual(run.exit_code, 1)
+
+    def test_a_paste_is_no_answer(self):
+        run = self.tapsel([], [("paste", b"y\r"), ("show", "pasted"), b"n"])
+        self.assertScreen(run.screen("pasted"), {1: "[Y,N] "}, (7, 1))
+        self.assertScreen(run.screen("end"), {1: "[Y,N] N"}, (1, 2))
+        self.assertEqual(run.exit_code, 2)
 
     def test_keys_beyond_ascii(self):
         # vterm_run shows a wide character's second cell as a blank.
@@ -477,6 +486,13 @@ class EnvaskCases:
                 self.assertScreen(run.screen("end"), self.line_rows(shown), (1, 4))
                 self.assertEqual(run.exit_code, 1)
                 self.assertFile(None)
+
+    def test_multi_line_paste_is_typed_across_the_row_end_and_never_confirms(self):
+        start = self.COLS - 3
+        run = self.envask("ab", start, 2, [("paste", b"cd\nef\tgh\r\n"), ("show", "pasted"), ENTER])
+        self.assertScreen(run.screen("pasted"), self.line_rows("abcd ef gh"), self.cell(11), "after the paste")
+        self.assertEqual(run.exit_code, 0)
+        self.assertFile(b"SET X=abcd ef gh\r\n")
 
     def test_utf8_value_and_redirections_reach_the_file_as_they_are(self):
         value = "Zürich <a|b> 日本"

@@ -11,6 +11,8 @@
 //                (its terminal in raw mode, blocked in a read of it or a
 //                poll without a time limit); then waits until the program
 //                has read them all and waits again (or has ended)
+//   paste HEX    like keys, but pasted: framed by the bracketed-paste
+//                markers when the program has switched that mode on
 //   show LABEL   prints the screen as it is once the program waits for a key
 // Blank lines and lines starting with "#" are skipped. After the script the
 // program is given time to end; then the screen is printed as "end" and the
@@ -397,7 +399,7 @@ std::vector<Step> readScript(const std::string& path) {
         }
         const size_t space = line.find(' ');
         Step step{line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1)};
-        if (step.command != "feed" && step.command != "keys" && step.command != "show") {
+        if (step.command != "feed" && step.command != "keys" && step.command != "paste" && step.command != "show") {
             std::cerr << "unknown script line: " << line << "\n";
             std::exit(UsageError);
         }
@@ -418,6 +420,24 @@ void typeKeys(const std::string& bytes) {
         return readBefore < 0 || readNow < 0 || readNow >= readBefore + static_cast<int64_t>(bytes.size());
     };
     waitUntilSettled("the program to read the keys and wait again", readAll);
+}
+
+// The emulator sends the markers only while the program has the mode on,
+// so the program must be waiting by then.
+void pasteText(const std::string& text) {
+    if (!waitUntilSettled("the program to wait for a key", [] { return true; })) {
+        std::cout << "error the program ended before the paste " << text.size() << " bytes\n";
+        return;
+    }
+    std::string bytes = answers;
+    answers.clear();
+    vterm_keyboard_start_paste(terminal);
+    bytes += answers + text;
+    answers.clear();
+    vterm_keyboard_end_paste(terminal);
+    bytes += answers;
+    answers.clear();
+    typeKeys(bytes);
 }
 
 void show(const std::string& label) {
@@ -473,6 +493,8 @@ int main(int argc, char** argv) {
         }
         if (step.command == "keys") {
             typeKeys(fromHex(step.argument));
+        } else if (step.command == "paste") {
+            pasteText(fromHex(step.argument));
         } else {
             show(step.argument);
         }
