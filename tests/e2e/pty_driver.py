@@ -204,9 +204,17 @@ def run_without_terminal(argv, env=None, cwd=None, stdin=subprocess.DEVNULL):
                           start_new_session=True, env=environment, cwd=cwd, timeout=TIMEOUT)
 
 
+def sanitized(name):
+    """Whether the built program runs under AddressSanitizer, which has
+    fault handlers of its own from before main and must be loaded first."""
+    completed = subprocess.run(["ldd", harness.program_path(name)], stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+    return "libasan" in completed.stdout
+
+
 def ignore(signum):
     """A preexec step that leaves `signum` ignored, as nohup does."""
     return lambda: signal.signal(signum, signal.SIG_IGN)
 
 
-__all__ = ["PtyRun", "run_without_terminal", "ignore", "stty_g", "CURSOR_QUERY"]
+__all__ = ["PtyRun", "run_without_terminal", "ignore", "sanitized", "stty_g", "CURSOR_QUERY"]

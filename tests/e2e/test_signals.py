@@ -15,7 +15,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from pty_driver import ignore  # noqa: E402
+from pty_driver import ignore, sanitized  # noqa: E402
 from test_terminals import Case  # noqa: E402
 
 # Every signal whose default action ends the process and that can be caught.
@@ -84,7 +84,9 @@ class Signals(Case):
 
     def test_every_signal_while_starting(self):
         for program in ("tapsel", "envask"):
-            for number in ENDING + [signal.SIGINT]:
+            # The sanitizer catches faults itself until main installs ours.
+            faults = {signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL} if sanitized(program) else set()
+            for number in [number for number in ENDING if number not in faults] + [signal.SIGINT]:
                 with self.subTest(program=program, signal=signal_name(number)):
                     run = self.start(program)
                     # Popen returns once the program runs; give its main a

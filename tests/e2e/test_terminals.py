@@ -12,7 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pty_driver import CURSOR_QUERY, PtyRun, run_without_terminal  # noqa: E402
+from pty_driver import CURSOR_QUERY, PtyRun, run_without_terminal, sanitized  # noqa: E402
 
 PROMPT = b"[Y,N] "
 # Bracketed paste is on while keys are read, off again before the end.
@@ -198,6 +198,7 @@ def faketime_library():
 
 
 @unittest.skipIf(faketime_library() is None, "libfaketime is not installed")
+@unittest.skipIf(sanitized("tapsel"), "the sanitizer runtime must come before libfaketime")
 class ClockJumps(Case):
     """The time of day changes under a timed wait (libfaketime moves the
     wall clock, not the monotonic one): the wait lasts as long as asked."""
