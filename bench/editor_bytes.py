@@ -5,7 +5,7 @@ envask's start to an editable line beside bash's `read -e -i`.
 
 Run by hand after a build with the tests on (edit_driver is a test program):
 
-    python3 bench/editor_bytes.py [--driver build/bin/edit_driver] [--repeat 20]
+    python3 bench/editor_bytes.py [--driver build-test/bin/edit_driver] [--repeat 20]
 
 Start to an editable line: from fork until the prompt and the value have
 come out on a terminal that answers a cursor query at once, for envask and
@@ -150,7 +150,14 @@ def start_comparison(envask, repeat):
 
 
 def default_driver():
-    return str(pathlib.Path(os.environ.get("UTILS_BIN") or REPOSITORY / "build" / "bin") / "edit_driver")
+    """UTILS_BIN, else the test preset's build, else the plain build."""
+    if os.environ.get("UTILS_BIN"):
+        return str(pathlib.Path(os.environ["UTILS_BIN"]) / "edit_driver")
+    for folder in ("build-test", "build"):
+        candidate = REPOSITORY / folder / "bin" / "edit_driver"
+        if candidate.exists():
+            return str(candidate)
+    return str(REPOSITORY / "build-test" / "bin" / "edit_driver")
 
 
 # ---------------------------------------------------------------- the program in a pty

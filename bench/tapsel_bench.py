@@ -4,7 +4,7 @@ read, in a pseudo-terminal.
 
 Run by hand after a build:
 
-    python3 bench/tapsel_bench.py [--tapsel build/bin/tapsel] [--repeat 20] [--quick]
+    python3 bench/tapsel_bench.py [--tapsel build-test/bin/tapsel] [--repeat 20] [--quick]
 
 Each program runs in a fresh pseudo-terminal (80x25) as its controlling
 terminal. The bare C prompt (compiled here with cc) puts the terminal in raw
@@ -89,7 +89,14 @@ def build_bare_prompt(folder):
 
 
 def default_tapsel():
-    return str(pathlib.Path(os.environ.get("UTILS_BIN") or REPOSITORY / "build" / "bin") / "tapsel")
+    """UTILS_BIN, else the test preset's build, else the plain build."""
+    if os.environ.get("UTILS_BIN"):
+        return str(pathlib.Path(os.environ["UTILS_BIN"]) / "tapsel")
+    for folder in ("build-test", "build"):
+        candidate = REPOSITORY / folder / "bin" / "tapsel"
+        if candidate.exists():
+            return str(candidate)
+    return str(REPOSITORY / "build-test" / "bin" / "tapsel")
 
 
 # ---------------------------------------------------------------- a child in a pty

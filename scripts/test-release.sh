@@ -1,0 +1,107 @@
+#!/bin/sh
+# Tests the release: builds the archives twice (in build folders of their
+# own) and compares every byte; checks that SHA256SUMS lists and matches
+# every archive, that names, package and programs carry the one version,
+# that the Linux programs are static and pass the tmux tests, that the
+# Windows and DOS zips hold what they should with CR LF text, and, as root,
+# that the .deb installs with dpkg -i and goes again with dpkg -r.
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+sh scripts/install-deps.sh zip unzip dpkg-dev binutils tmux python3 mandoc
+
+version=$(sh scripts/project-version.sh)
+name=tapsel-envask-$version
+work=$(mktemp -d "${TMPDIR:-/tmp}/utils-release.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "release test failed: $*" >&2
+  exit 1
+}
+
+sh scripts/release.sh
+RELEASE_BUILD=$work/build RELEASE_DIST=$work/dist sh scripts/release.sh >/dev/null
+
+# --- every archive, reproducible and summed --------------------------------------
+archives="$name-linux-x86_64.tar.gz tapsel-envask_${version}_amd64.deb $name-windows-x86_64.zip $name-dos.zip"
+for archive in $archives SHA256SUMS; do
+  [ -f "dist/$archive" ] || fail "dist/$archive is missing"
+  cmp -s "dist/$archive" "$work/dist/$archive" || fail "$archive differs between two builds"
+done
+[ "$(ls dist | LC_ALL=C sort | tr '\n' ' ')" = "$(echo $archives SHA256SUMS | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ')" ] ||
+  fail "dist/ holds other files: $(ls dist)"
+listed=$(awk '{ print $2 }' dist/SHA256SUMS | LC_ALL=C sort | tr '\n' ' ')
+[ "$listed" = "$(echo $archives | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ')" ] || fail "SHA256SUMS lists: $listed"
+(cd dist && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
+
+# --- Linux tarball: static programs that pass the tmux tests ---------------------
+tar -xzf "dist/$name-linux-x86_64.tar.gz" -C "$work"
+linux=$work/$name-linux-x86_64
+for file in bin/tapsel bin/envask bin/envask.sh share/man/man1/tapsel.1 share/man/man1/envask.1 \
+    share/doc/tapsel-envask/README.md share/doc/tapsel-envask/LICENSE; do
+  [ -f "$linux/$file" ] || fail "the tarball lacks $file"
+done
+for program in tapsel envask; do
+  readelf -lW "$linux/bin/$program" | grep -q 'Requesting program interpreter' &&
+    fail "$program asks for a program interpreter: not static"
+  readelf -dW "$linux/bin/$program" | grep -q NEEDED && fail "$program needs shared libraries"
+done
+mandoc -Tlint -Wwarning "$linux/share/man/man1/tapsel.1" "$linux/share/man/man1/envask.1"
+for test in test_tapsel test_envask test_first_argument; do
+  UTILS_BIN=$linux/bin UTILS_VERSION=$version PYTHONDONTWRITEBYTECODE=1 \
+    python3 "tests/e2e/$test.py" -q 2>"$work/$test.log" || { cat "$work/$test.log"; fail "$test with the static programs"; }
+done
+
+# --- the .deb --------------------------------------------------------------------
+deb=dist/tapsel-envask_${version}_amd64.deb
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
+dpkg-deb -c "$deb" | grep -q '/usr/share/man/man1/envask.1' || fail "the package lacks the man pages"
+
+# --- Windows and DOS zips --------------------------------------------------------
+# Every line ends in CR LF.
+all_crlf() { [ "$(grep -c "$(printf '\r')\$" "$1")" -eq "$(wc -l < "$1")" ] && [ -s "$1" ]; }
+check_zip() {
+  archive=$1
+  shift
+  folder=$work/$(basename "$archive" .zip)
+  mkdir -p "$folder"
+  unzip -q "$archive" -d "$folder"
+  [ "$(unzip -Z1 "$archive" | tr '\n' ' ')" = "$* " ] || fail "$archive holds $(unzip -Z1 "$archive" | tr '\n' ' ')"
+  for text in "$folder"/*.txt "$folder"/*.TXT; do
+    [ -f "$text" ] || continue
+    all_crlf "$text" || fail "$(basename "$text") in $archive has lines without CR LF"
+  done
+}
+check_zip "dist/$name-windows-x86_64.zip" LICENSE.txt README.txt envask.exe tapsel.exe
+check_zip "dist/$name-dos.zip" ENVASK.COM LICENSE.TXT README.TXT TAPSEL.COM
+for program in "$work/$name-windows-x86_64/tapsel.exe" "$work/$name-windows-x86_64/envask.exe" \
+    "$work/$name-dos/TAPSEL.COM" "$work/$name-dos/ENVASK.COM"; do
+  grep -q -a -F "$version" "$program" || fail "$(basename "$program") does not carry the version $version"
+done
+for program in TAPSEL ENVASK; do
+  size=$(wc -c < "$work/$name-dos/$program.COM")
+  [ "$size" -le 16384 ] || fail "$program.COM has $size bytes, more than 16 KiB"
+done
+
+# --- dpkg -i and dpkg -r, as root ---------------------------------------------------
+if [ "$(id -u)" -ne 0 ]; then
+  echo "not root: dpkg -i and dpkg -r not tried"
+elif dpkg-query -W tapsel-envask >/dev/null 2>&1; then
+  echo "tapsel-envask is installed already: dpkg -i and dpkg -r not tried, it stays"
+else
+  dpkg -i "$deb" >/dev/null
+  for file in /usr/bin/tapsel /usr/bin/envask /usr/bin/envask.sh /usr/share/man/man1/tapsel.1 \
+      /usr/share/man/man1/envask.1 /usr/share/doc/tapsel-envask/LICENSE; do
+    [ -f "$file" ] || { dpkg -r tapsel-envask >/dev/null; fail "dpkg -i did not install $file"; }
+  done
+  installed=$(dpkg -L tapsel-envask)
+  dpkg -r tapsel-envask >/dev/null
+  dpkg-query -W tapsel-envask >/dev/null 2>&1 && [ -n "$(dpkg-query -W -f='${Status}' tapsel-envask | grep -v not-installed)" ] &&
+    fail "dpkg -r left the package registered"
+  for file in $installed; do
+    case $file in
+      /usr/bin/* | /usr/share/man/man1/* | /usr/share/doc/tapsel-envask*) [ -e "$file" ] && fail "dpkg -r left $file" ;;
+    esac
+  done
+fi
+echo "release tests passed"
