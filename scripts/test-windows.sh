@@ -63,6 +63,8 @@ trap 'exit 130' INT TERM HUP
 
 # --- tests --------------------------------------------------------------------
 export UTILS_WIN_BIN="$root/build-windows/bin"
+UTILS_VERSION=$(sh scripts/project-version.sh)
+export UTILS_VERSION
 export PYTHONDONTWRITEBYTECODE=1
 cd "$root/tests/windows"
 python3 -m unittest discover -s . -p 'test_*.py' </dev/null
