@@ -12,7 +12,9 @@ sh scripts/install-deps.sh zip unzip dpkg-dev binutils tmux python3 mandoc
 
 version=$(sh scripts/project-version.sh)
 name=tapsel-envask-$version
-work=$(mktemp -d "${TMPDIR:-/tmp}/utils-release.XXXXXX")
+# Beside the first build, on the same file system: the .deb's Installed-Size
+# counts the staged folders' own sizes, which differ between file systems.
+work=$(mktemp -d "$root/build-release-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() {
   echo "release test failed: $*" >&2
