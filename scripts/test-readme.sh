@@ -63,10 +63,10 @@ while IFS= read -r line; do
     "sh scripts/build-dos.sh" | "sh scripts/test-dos.sh" | "sh scripts/release.sh" | "sh scripts/test-release.sh" | \
     "dpkg -i dist/tapsel-envask_VERSION_amd64.deb")
       echo "run by the test run: $line" ;;
-    "tar -xzf dist/tapsel-envask-VERSION-linux-x86_64.tar.gz -C /usr/local --strip-components=1")
+    "tar -xzf dist/tapsel-envask-VERSION-linux-x86_64.tar.gz -C /usr/local --strip-components=1 --no-overwrite-dir")
       echo "run: $line (into a scratch folder)"
       mkdir -p "$work/usr-local"
-      tar -xzf "dist/tapsel-envask-$version-linux-x86_64.tar.gz" -C "$work/usr-local" --strip-components=1
+      tar -xzf "dist/tapsel-envask-$version-linux-x86_64.tar.gz" -C "$work/usr-local" --strip-components=1 --no-overwrite-dir
       check_installed "$work/usr-local" "the tarball" ;;
     "cmake -S . -B build && cmake --build build")
       echo "run: $line"
