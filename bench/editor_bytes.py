@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Bytes written to the terminal and time taken per key by the line editor,
-for a script of typing and editing on a line of 1,000 characters; and
-envask's start to an editable line beside bash's `read -e -i`.
+for a script of typing and editing on a line of 1,000 characters, once in
+ASCII and once in mixed ASCII, accented and CJK text (UTF-8); and envask's
+start to an editable line beside bash's `read -e -i`.
 
 Run by hand after a build with the tests on (edit_driver is a test program):
 
@@ -19,8 +20,10 @@ counts as handled when the program is blocked waiting for the next one again
 and has written nothing more. Reported per phase: keys, bytes per key (mean
 and largest) and time per key (mean and largest), from the key being typed
 until the program waits again; that time includes this script's own looks at
-/proc, so it is an upper bound. The exit status is 1 when the edited line is
-not the expected one.
+/proc, so it is an upper bound. The mixed line's figures stand beside the
+ASCII ones; target: its time per key within 1.5 times the ASCII time. The
+exit status is 1 when an edited line is not the expected one or a target is
+missed.
 """
 
 import argparse
@@ -43,6 +46,10 @@ PROMPT = "> "
 LINE_LENGTH = 1000
 # Words of nine letters and a blank: word starts at positions 1, 11, 21 ...
 TEXT = ("abcdefghi " * (LINE_LENGTH // 10))[:LINE_LENGTH]
+# The same shape in ASCII, accented and CJK words (the CJK ones take two
+# cells a character, so rows end inside them and wide characters move on).
+MIXED_TEXT = ("abcdefghi éàüöñçßøå 日本語中文字漢字表 " * (LINE_LENGTH // 30 + 1))[:LINE_LENGTH]
+MIXED_RATIO_TARGET = 1.5
 
 CURSOR_QUERY = b"\x1b[6n"
 POLL = 0.0002
@@ -64,26 +71,27 @@ ENTER = b"\r"
 
 
 def chars(text):
-    return [bytes([byte]) for byte in text.encode()]
+    """One key press a character: a character's UTF-8 bytes come in one go."""
+    return [character.encode() for character in text]
 
 
-# The script: (phase, keys). The comments follow the cursor position.
-SCRIPT = [
-    ("type 1000 characters at the end", chars(TEXT)),                       # 1001
+def script(text, inserted, overtyped):
+    """The script: (phase, keys). The comments follow the cursor position."""
+    return [
+    ("type 1000 characters at the end", chars(text)),                       # 1001
     ("Home, then Right x500", [HOME] + [RIGHT] * 500),                       # 501
     ("Left x250, Right x250", [LEFT] * 250 + [RIGHT] * 250),                 # 501
     ("Ctrl+Left x25, Ctrl+Right x25", [CTRL_LEFT] * 25 + [CTRL_RIGHT] * 25),  # 501
-    ("insert 50 characters at 501", chars("X" * 50)),                        # 551, 1050 long
+    ("insert 50 characters at 501", chars(inserted * 50)),                   # 551, 1050 long
     ("Left x50", [LEFT] * 50),                                               # 501
     ("Delete x50 at 501", [DELETE] * 50),                                    # 501, 1000 long
     ("Backspace x50 at 501", [BACKSPACE] * 50),                              # 451, 950 long
-    ("overtype 50 characters at 451", [INSERT] + chars("Y" * 50) + [INSERT]),  # 501
+    ("overtype 50 characters at 451", [INSERT] + chars(overtyped * 50) + [INSERT]),  # 501
     ("End and Home x20", [END, HOME] * 20),                                  # 1
     ("Ctrl+Right x10", [CTRL_RIGHT] * 10),                                   # 101
     ("Ctrl+End at 101", [CTRL_END]),                                         # 100 long
     ("Enter", [ENTER]),
-]
-EXPECTED = TEXT[:100]
+    ]
 
 
 START_VALUE = "some value"
@@ -166,7 +174,9 @@ class Driver:
     def __init__(self, executable, result_path):
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
-        environment = dict(os.environ, TERM="xterm", EDIT_DRIVER_RESULT=str(result_path))
+        environment = dict(os.environ, TERM="xterm", EDIT_DRIVER_RESULT=str(result_path), LANG="C.UTF-8")
+        for name in ("LC_ALL", "LC_CTYPE"):
+            environment.pop(name, None)
         self.pid = os.fork()
         if self.pid == 0:
             try:
@@ -280,6 +290,33 @@ class Driver:
 
 # ---------------------------------------------------------------- the run
 
+def edit_line(driver_path, text, inserted, overtyped):
+    """Runs the script on `text`; returns (phase, bytes per key, seconds per
+    key) for each phase, and whether the line came out as expected."""
+    with tempfile.TemporaryDirectory() as folder:
+        result_path = pathlib.Path(folder) / "result.txt"
+        driver = Driver(driver_path, result_path)
+        driver.settle()
+        # Let the editor's look for typed-ahead keys pass.
+        time.sleep(0.1)
+        driver.settle()
+        phases = []
+        for phase, presses in script(text, inserted, overtyped):
+            counts, times = [], []
+            for data in presses:
+                written, taken = driver.key(data)
+                counts.append(written)
+                times.append(taken)
+            phases.append((phase, counts, times))
+        code = driver.finish()
+        result = result_path.read_text() if result_path.exists() else None
+    expected = text[:100]
+    if code != 0 or result != expected:
+        print(f"unexpected end: exit code {code}, line {result!r}, expected {expected!r}")
+        return phases, False
+    return phases, True
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--driver", default=default_driver())
@@ -291,36 +328,27 @@ def main():
     ratio = start_comparison(envask, arguments.repeat)
     print()
 
-    with tempfile.TemporaryDirectory() as folder:
-        result_path = pathlib.Path(folder) / "result.txt"
-        driver = Driver(arguments.driver, result_path)
-        driver.settle()
-        # Let the editor's look for typed-ahead keys pass.
-        time.sleep(0.1)
-        driver.settle()
-
-        print(f"line editor on {COLUMNS}x{ROWS}, a line of {LINE_LENGTH} characters")
-        print(f"{'phase':36} {'keys':>5} {'bytes/key':>10} {'most':>6} {'ms/key':>8} {'most':>7}")
-        all_bytes, all_times = [], []
-        for phase, presses in SCRIPT:
-            counts, times = [], []
-            for data in presses:
-                written, taken = driver.key(data)
-                counts.append(written)
-                times.append(taken)
-            all_bytes += counts
-            all_times += times
-            print(f"{phase:36} {len(presses):5} {statistics.mean(counts):10.1f} {max(counts):6} "
-                  f"{1000 * statistics.mean(times):8.3f} {1000 * max(times):7.3f}")
-        print(f"{'all keys':36} {len(all_bytes):5} {statistics.mean(all_bytes):10.1f} {max(all_bytes):6} "
-              f"{1000 * statistics.mean(all_times):8.3f} {1000 * max(all_times):7.3f}")
-
-        code = driver.finish()
-        result = result_path.read_text() if result_path.exists() else None
-    if code != 0 or result != EXPECTED:
-        print(f"unexpected end: exit code {code}, line {result!r}")
+    ascii_phases, ascii_ok = edit_line(arguments.driver, TEXT, "X", "Y")
+    mixed_phases, mixed_ok = edit_line(arguments.driver, MIXED_TEXT, "語", "é")
+    print(f"line editor on {COLUMNS}x{ROWS}, a line of {LINE_LENGTH} characters: ASCII, and mixed ASCII, "
+          "accented and CJK")
+    print(f"{'phase':32} {'keys':>5} {'bytes/key':>9} {'mixed':>7} {'ms/key':>7} {'mixed':>7} {'most':>7} "
+          f"{'mixed':>7}")
+    rows = list(zip(ascii_phases, mixed_phases))
+    everything = (("all keys", sum((a[1] for a in ascii_phases), []), sum((a[2] for a in ascii_phases), [])),
+                  ("all keys", sum((m[1] for m in mixed_phases), []), sum((m[2] for m in mixed_phases), [])))
+    for (phase, counts, times), (_, mixed_counts, mixed_times) in rows + [everything]:
+        print(f"{phase:32} {len(counts):5} {statistics.mean(counts):9.1f} {statistics.mean(mixed_counts):7.1f} "
+              f"{1000 * statistics.mean(times):7.3f} {1000 * statistics.mean(mixed_times):7.3f} "
+              f"{1000 * max(times):7.3f} {1000 * max(mixed_times):7.3f}")
+    mixed_ratio = statistics.mean(everything[1][2]) / statistics.mean(everything[0][2])
+    print(f"mixed text: {mixed_ratio:.2f} times the ASCII time per key (target {MIXED_RATIO_TARGET})")
+    if not (ascii_ok and mixed_ok):
         return 1
-    print("the edited line is as expected")
+    print("the edited lines are as expected")
+    if mixed_ratio > MIXED_RATIO_TARGET:
+        print(f"MISSED: the mixed line takes {mixed_ratio:.2f} times the ASCII time per key")
+        return 1
     if ratio > START_RATIO_TARGET:
         print(f"MISSED: envask's start to an editable line is {ratio:.2f} times bash's (target {START_RATIO_TARGET})")
         return 1
