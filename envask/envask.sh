@@ -16,23 +16,50 @@
 # The current value of the shell variable NAME is put on the input line. The
 # exit code is envask's: 0 when the user confirmed a text (then NAME holds it,
 # exactly as typed), 1 for Ctrl+C and 2 for an empty line (NAME is left as it
-# was), 3 for a wrong command line. The options are envask's own (-p, -l, -b,
-# -m, -n, -o, -u); -v and -f are set by the function. Do not pass "--".
+# was), 3 for a wrong command line or a NAME that cannot take the answer (a
+# message says which); 255 and others for a run-time error. The options are
+# envask's own (-p, -l, -b, -m, -n, -o, -u); -v and -f are set by the
+# function. Do not pass "--".
 #
-# The value is never run as shell code: the answer file is read as plain
-# text, and NAME must be a shell identifier.
+# The value is never run as shell code and never written to a file: envask
+# writes its answer line into a pipe that the function reads, so nothing is
+# left behind whatever ends the script. NAME must be a shell identifier; the
+# names beginning with "_envask_" are the function's own.
 #
 # The program is $ENVASK_PROGRAM when set, else the envask beside this file
-# (found when the shell tells sourced scripts their own path, as bash does;
-# dash and other plain sh do not), else the one on PATH.
+# (found when the shell tells sourced scripts their own path, as bash and zsh
+# do; dash and other plain sh do not), else the one on PATH. A relative path
+# is made absolute when this file is sourced, so that a later change of the
+# current folder cannot bring another program in.
 
+# The absolute form of a program path, from the folder current now; nothing
+# when its folder cannot be entered. "./" keeps CDPATH out.
+_envask_absolute() {
+    case $1 in
+        /*) printf '%s\n' "$1" ;;
+        */*) _envask_folder=$(cd -P -- "./${1%/*}" 2>/dev/null && pwd -P) &&
+            printf '%s/%s\n' "$_envask_folder" "${1##*/}" ;;
+        *) printf '%s/%s\n' "$(pwd -P)" "$1" ;;
+    esac
+}
+
+_envask_source=
 if [ -n "${BASH_SOURCE:-}" ]; then
-    _envask_beside=${BASH_SOURCE%/*}
-    [ "$_envask_beside" = "$BASH_SOURCE" ] && _envask_beside=.
-    _envask_beside=$_envask_beside/envask
-else
-    _envask_beside=
+    _envask_source=$BASH_SOURCE
+elif [ -n "${ZSH_VERSION:-}" ]; then
+    eval '_envask_source=${(%):-%x}'
 fi
+_envask_beside=
+case $_envask_source in
+    */*) _envask_beside=$(_envask_absolute "${_envask_source%/*}/envask") ;;
+    ?*) [ -f "./$_envask_source" ] && _envask_beside=$(_envask_absolute envask) ;;
+esac
+_envask_given=
+if [ -n "${ENVASK_PROGRAM:-}" ]; then
+    _envask_given=$(_envask_absolute "$ENVASK_PROGRAM")
+    _envask_given_as=$ENVASK_PROGRAM
+fi
+unset _envask_source
 
 envask_read() {
     if [ $# -lt 1 ]; then
@@ -48,24 +75,35 @@ envask_read() {
     shift
 
     if [ -n "${ENVASK_PROGRAM:-}" ]; then
-        _envask_program=$ENVASK_PROGRAM
+        if [ "$ENVASK_PROGRAM" = "${_envask_given_as-}" ]; then
+            _envask_program=$_envask_given
+        else
+            _envask_program=$(_envask_absolute "$ENVASK_PROGRAM")
+        fi
     elif [ -n "$_envask_beside" ] && [ -x "$_envask_beside" ]; then
         _envask_program=$_envask_beside
     else
         _envask_program=envask
     fi
 
-    # mktemp makes the file readable by its owner only, and envask keeps the
-    # permissions of a file that exists.
-    _envask_file=$(mktemp "${TMPDIR:-/tmp}/envask.XXXXXX") || return 3
-
     # The name is a checked identifier, so only the expansion runs here.
     eval "_envask_value=\${$_envask_name-}"
 
+    # What would stop the answer from reaching NAME (a readonly name) or the
+    # value from reaching envask ends the call before the user types.
+    if ! (eval "$_envask_name=\$_envask_value") 2>/dev/null; then
+        echo "envask_read: $_envask_name cannot be assigned" >&2
+        unset _envask_name _envask_program _envask_value
+        return 3
+    fi
+    if ! (_0_=) 2>/dev/null; then
+        echo "envask_read: _0_ cannot be set" >&2
+        unset _envask_name _envask_program _envask_value
+        return 3
+    fi
+
     # envask reduces doubled percent signs in the value it loads; doubling
-    # them first brings the value onto the line as it is. It is handed over
-    # under a name of our own, so that no other variable that differs only
-    # in case can be picked up in its place.
+    # them first brings the value onto the line as it is.
     _envask_rest=$_envask_value
     _envask_value=
     while :; do
@@ -79,17 +117,24 @@ envask_read() {
         esac
     done
 
-    # Under "set -e" a code other than 0 must not end the script before the
-    # file is removed; the caller gets it as the function's result.
+    # envask takes the value from the environment as _0_: a name with no
+    # letter, so that no exported variable that differs from it only in case
+    # can be taken for it, and the shell passes one entry of an exact name.
+    # The answer line comes back through a pipe on descriptor 3, while
+    # envask's own output goes where the function's goes. Under "set -e" a
+    # code other than 0 must not end the script here; the caller gets it as
+    # the function's result.
     _envask_status=0
-    ENVASK_READ_VALUE=$_envask_value "$_envask_program" "$@" -v ENVASK_READ_VALUE -f "$_envask_file" ||
-        _envask_status=$?
+    {
+        _envask_line=$(_0_=$_envask_value "$_envask_program" "$@" -v _0_ -f /dev/fd/3 3>&1 1>&4 4>&-) ||
+            _envask_status=$?
+    } 4>&1
+    _envask_rest=
     _envask_value=
 
-    if [ "$_envask_status" -eq 0 ] && [ -s "$_envask_file" ]; then
-        # One line: "SET ENVASK_READ_VALUE=", the value with every percent
-        # sign doubled, CR LF.
-        IFS= read -r _envask_line <"$_envask_file"
+    if [ "$_envask_status" -eq 0 ]; then
+        # "SET _0_=", the value with every percent sign doubled, CR (the
+        # line feed went with the command substitution).
         _envask_line=${_envask_line#*=}
         _envask_line=${_envask_line%"$(printf '\r')"}
         while :; do
@@ -102,9 +147,16 @@ envask_read() {
                     break ;;
             esac
         done
-        eval "$_envask_name=\$_envask_value"
+        _envask_line=
+        # Tried in a subshell first: a failed assignment would end a POSIX
+        # shell's script on the spot (OPTIND refuses a text, for one).
+        if (eval "$_envask_name=\$_envask_value") 2>/dev/null; then
+            eval "$_envask_name=\$_envask_value"
+        else
+            echo "envask_read: $_envask_name cannot take the answer" >&2
+            _envask_status=3
+        fi
     fi
-    rm -f "$_envask_file"
-    unset _envask_name _envask_program _envask_file _envask_rest _envask_line _envask_value
+    unset _envask_name _envask_program _envask_rest _envask_line _envask_value
     return "$_envask_status"
 }

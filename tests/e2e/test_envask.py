@@ -3,7 +3,6 @@ by its screen, its exit code, its output file's bytes and permissions, and
 through the shell function that POSIX scripts source."""
 
 import os
-import shutil
 import signal
 import stat
 import sys
@@ -13,6 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import shells  # noqa: E402
 
 FUNCTION_FILE = str(harness.bin_dir() / "envask.sh")
 
@@ -316,7 +316,7 @@ HOSTILE = [
 
 
 class ShellFunction(EnvaskTest):
-    shells = [shell for shell in ("dash", "bash") if shutil.which(shell)]
+    shells = shells.available()
 
     def run_script(self, shell, start, options="", beside=False, keys=(("Enter",),), ready=PROMPT,
                    text=SCRIPT):
@@ -331,7 +331,7 @@ class ShellFunction(EnvaskTest):
         # bash tells the function file where it lies; dash finds envask on PATH
         env["PATH"] = os.environ["PATH"] if beside else str(harness.bin_dir()) + os.pathsep + os.environ["PATH"]
         term = self.terminal()
-        term.start(shell, str(script), env=env, cwd=self.folder)
+        term.start(*self.shells[shell], str(script), env=env, cwd=self.folder)
         # The harness watches the shell, not envask, for the key wait; the
         # screen shows the prompt once envask waits, and a pause covers the rest.
         term.wait_for_text(ready.rstrip())
@@ -350,7 +350,7 @@ class ShellFunction(EnvaskTest):
         for shell in self.shells:
             for value in HOSTILE:
                 with self.subTest(shell=shell, value=value):
-                    code, answer = self.run_script(shell, value, beside=(shell == "bash"))
+                    code, answer = self.run_script(shell, value, beside=(shell in shells.TELL_SOURCE_PATH))
                     self.assertEqual(code, 0)
                     self.assertEqual(answer, value.encode())
                     self.check_nothing_ran()
@@ -419,7 +419,7 @@ class ShellFunction(EnvaskTest):
         for shell in self.shells:
             with self.subTest(shell=shell):
                 term = self.terminal()
-                term.start(shell, str(script), cwd=self.folder,
+                term.start(*self.shells[shell], str(script), cwd=self.folder,
                            env={"FUNCTION_FILE": FUNCTION_FILE,
                                 "PATH": str(harness.bin_dir()) + os.pathsep + os.environ["PATH"]})
                 self.assertEqual(term.wait_exit(), 0)

@@ -1,0 +1,27 @@
+"""The POSIX shells the shell function envask.sh is tested under, each as the
+command that runs a script in it (scripts/test-all.sh installs them)."""
+
+import shutil
+import sys
+
+SHELLS = {
+    "bash": ["bash"],
+    "bash --posix": ["bash", "--posix"],
+    "dash": ["dash"],
+    "zsh": ["zsh", "--emulate", "sh"],
+    "busybox sh": ["busybox", "sh"],
+    "mksh": ["mksh"],
+}
+
+# The shells that tell a sourced file its own path, so that the function
+# finds the envask beside it.
+TELL_SOURCE_PATH = {"bash", "bash --posix", "zsh"}
+
+
+def available():
+    """The shells installed here, by name; the missing ones are reported."""
+    found = {name: command for name, command in SHELLS.items() if shutil.which(command[0])}
+    missing = sorted(set(SHELLS) - set(found))
+    if missing:
+        print(f"shells not installed, not tested: {', '.join(missing)}", file=sys.stderr)
+    return found
