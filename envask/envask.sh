@@ -88,17 +88,19 @@ envask_read() {
 
     # The name is a checked identifier, so only the expansion runs here.
     eval "_envask_value=\${$_envask_name-}"
+    eval "_envask_was_set=\${$_envask_name+set}"
+    _envask_old=$_envask_value
 
     # What would stop the answer from reaching NAME (a readonly name) or the
     # value from reaching envask ends the call before the user types.
     if ! (eval "$_envask_name=\$_envask_value") 2>/dev/null; then
         echo "envask_read: $_envask_name cannot be assigned" >&2
-        unset _envask_name _envask_program _envask_value
+        unset _envask_name _envask_program _envask_value _envask_old _envask_was_set
         return 3
     fi
     if ! (_0_=) 2>/dev/null; then
         echo "envask_read: _0_ cannot be set" >&2
-        unset _envask_name _envask_program _envask_value
+        unset _envask_name _envask_program _envask_value _envask_old _envask_was_set
         return 3
     fi
 
@@ -149,14 +151,26 @@ envask_read() {
         done
         _envask_line=
         # Tried in a subshell first: a failed assignment would end a POSIX
-        # shell's script on the spot (OPTIND refuses a text, for one).
+        # shell's script on the spot (OPTIND refuses a text in one shell).
+        # Other shells take the text but keep something else (a number for
+        # OPTIND or an integer variable): then the old value comes back.
+        _envask_taken=
         if (eval "$_envask_name=\$_envask_value") 2>/dev/null; then
             eval "$_envask_name=\$_envask_value"
-        else
+            eval "_envask_line=\${$_envask_name-}"
+            [ "$_envask_line" = "$_envask_value" ] && _envask_taken=yes
+        fi
+        if [ -z "$_envask_taken" ]; then
+            if [ -n "$_envask_was_set" ]; then
+                (eval "$_envask_name=\$_envask_old") 2>/dev/null && eval "$_envask_name=\$_envask_old"
+            else
+                (unset "$_envask_name") 2>/dev/null && unset "$_envask_name"
+            fi
             echo "envask_read: $_envask_name cannot take the answer" >&2
             _envask_status=3
         fi
     fi
-    unset _envask_name _envask_program _envask_rest _envask_line _envask_value
+    unset _envask_name _envask_program _envask_rest _envask_line _envask_value _envask_old _envask_was_set \
+        _envask_taken
     return "$_envask_status"
 }
