@@ -21,9 +21,10 @@ tmp_listing() { find /tmp -mindepth 1 -maxdepth 2 2>/dev/null | LC_ALL=C sort; }
 tmp_before=$(tmp_listing)
 
 sh scripts/install-deps.sh test
-# The answer-file tests run envask as a second user (setpriv) and the shell
-# function under every shell it supports.
-sh scripts/install-deps.sh util-linux dash bash zsh mksh busybox
+# The answer-file tests run envask as a second user (setpriv), in an
+# append-only folder (chattr), and the shell function under every shell it
+# supports.
+sh scripts/install-deps.sh util-linux e2fsprogs dash bash zsh mksh busybox
 # The man page and README tests.
 sh scripts/install-deps.sh mandoc
 jobs=$(nproc 2>/dev/null || echo 2)

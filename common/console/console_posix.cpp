@@ -264,6 +264,7 @@ int32_t writeAll(int fd, const char* bytes, size_t count) {
     const auto length = static_cast<size_t>(console::formatRuntimeErrorLine(line, errorNumber));
     (void)writeAll(STDERR_FILENO, line, length);
     leaveTerminal();
+    console::textfile::removeUnfinished();
     _exit(exitCodeFor(errorNumber));
 }
 

@@ -162,10 +162,11 @@ int openTarget(const char* name, bool ownerOnly) {
         close(fd);
         return refusal;
     }
-    fileFd = fd;
-    removable = S_ISREG(target.st_mode);
+    // In this order, for a signal handler that removes the file meanwhile.
     fileDevice = target.st_dev;
     fileInode = target.st_ino;
+    removable = S_ISREG(target.st_mode);
+    fileFd = fd;
     return 0;
 }
 

@@ -564,6 +564,22 @@ class RuntimeErrorsAreNoAnswers(AnswerFileTest):
                 self.assertEqual(completed.returncode, code)
                 self.assertEqual(os.listdir(self.root), [])
 
+    def test_a_run_time_error_numbered_like_an_answer_exits_255(self):
+        # An append-only folder lets the file be made but not removed: the
+        # removal on Ctrl+C fails with EPERM, run-time error 1, which must not
+        # read as "Ctrl+C".
+        if shutil.which("chattr") is None:
+            self.skipTest("needs chattr")
+        work = self.folder("append-only")
+        if subprocess.run(["chattr", "+a", str(work)], stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("the file system here has no append-only folders")
+        self.addCleanup(subprocess.run, ["chattr", "-a", str(work)])
+        term = self.envask(["-p", PROMPT, "-v", "x", "-f", "OUT.BAT"], cwd=work)
+        self.wait_editing(term)
+        term.send_keys("C-c")
+        self.assertEndsWith(term, 255)
+        self.assertIn("Runtime error 001", term.screen())
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -64,6 +64,18 @@ class Editing(WineTestCase):
                 self.assertFalse((self.folder / "answer.bat").exists())
                 pane.close()
 
+    def test_a_run_time_error_numbered_like_an_answer_exits_255(self):
+        # The file removed behind envask's back: its removal on Ctrl+C fails
+        # with "file not found", run-time error 2, which must not read as
+        # "empty line".
+        pane = self.edit("abc", [])
+        self.assertTrue((self.folder / "answer.bat").exists())
+        (self.folder / "answer.bat").unlink()
+        pane.send("C-c")
+        self.assertEqual(pane.wait_exit(), 255)
+        self.assertEqual(pane.row(2), "Runtime error 002")
+        pane.close()
+
     def test_line_across_rows(self):
         value = "abcdefghijklmnopqrstuvwxyz0123456789"  # "P:" and 36 characters: 38 cells
         pane = self.edit(value, [], columns=20, rows=5)
