@@ -1,7 +1,12 @@
 """Text beyond ASCII in the Windows console under Wine: in code page 65001
 keys and output are UTF-8 and a key is one character; in a single-byte code
 page (Wine's console starts in 437) a character the code page lacks is no
-key, and only a..z are folded."""
+key, and only a..z are folded.
+
+Not checked here: the cells of wide characters and where one goes at a row
+end. Wine's console gives every character one cell of its buffer, wide ones
+too, and moves its cursor on by one, while the terminal around it shows them
+in two; what a Windows console does there cannot be seen under Wine."""
 
 import unittest
 
@@ -44,6 +49,14 @@ class Utf8CodePage(WineTestCase):
         self.assertEqual((self.folder / "answer.bat").read_bytes(), "SET X=Zürich ж€😀\r\n".encode())
 
 
+    def test_envask_upper_case_by_the_simple_mapping(self):
+        pane = self.pane(*in_utf8("envask.exe -u -v X -f answer.bat -p Say:"))
+        pane.wait_for_prompt(lambda: pane.row(1) == "Say:", "the prompt")
+        pane.send("äbж", "Enter")
+        self.assertEqual(pane.wait_exit(), 0, pane.text())
+        self.assertEqual((self.folder / "answer.bat").read_bytes(), "SET X=ÄBЖ\r\n".encode())
+
+
 class SingleByteCodePage(WineTestCase):
     def test_character_the_code_page_lacks_is_no_key(self):
         # "€" is not in code page 437: it must not arrive as the "?" in the list.
@@ -61,6 +74,13 @@ class SingleByteCodePage(WineTestCase):
         pane.send("a€ü", "Enter")
         self.assertEqual(pane.wait_exit(), 0, pane.text())
         self.assertEqual((self.folder / "answer.bat").read_bytes(), b"SET X=a\x81\r\n")
+
+    def test_envask_upper_case_only_for_a_to_z(self):
+        pane = self.pane("envask.exe", "-u", "-v", "X", "-f", "answer.bat", "-p", "Say:")
+        pane.wait_for_prompt(lambda: pane.row(1) == "Say:", "the prompt")
+        pane.send("äb", "Enter")
+        self.assertEqual(pane.wait_exit(), 0, pane.text())
+        self.assertEqual((self.folder / "answer.bat").read_bytes(), b"SET X=\x84B\r\n")
 
     def test_only_a_to_z_are_folded(self):
         pane = self.pane("tapsel.exe", "-k", "ÄN")
