@@ -336,6 +336,8 @@ Decoded unfinished(State& state, int32_t length, bool inputComplete) {
 Decoded finishControlSequence(const uint8_t* parameterBytes, int32_t parameterCount, uint8_t final,
                               int32_t consumed) {
     const Parameters parameters = readParameters(parameterBytes, parameterCount);
+    // Shift+F3 and Ctrl+F3 of some terminals (CSI 1 ; 2 R, CSI 1 ; 5 R) look
+    // the same; the report wins, since no key map uses those keys.
     if (final == CursorReportFinal && parameters.valid && parameters.count == MostParameters &&
         !parameters.empty[0] && !parameters.empty[1]) {
         Decoded report = nothing(consumed);
