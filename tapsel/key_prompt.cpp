@@ -77,14 +77,15 @@ void discardTypeAhead() {
 }
 
 // One key as the console queued it: in UTF-8 the bytes of a character wait
-// together, so after a lead byte the rest is read at once. A byte that
-// begins no character is a key of its own, and what was read past it is
-// kept for the next key.
+// together, so after a lead byte the rest its length asks for is read at
+// once. A byte that begins no character is a key of its own, and bytes read
+// past it (the lead byte of a sequence that breaks off) are kept for the
+// next key.
 KeyCode readCharacter(uint8_t first, bool utf8) {
     char bytes[characters::LongestSequence] = {static_cast<char>(first)};
     int32_t count = 1;
-    while (utf8 && count < characters::LongestSequence && !characters::decodeUtf8(bytes, count).valid &&
-           byteWaiting()) {
+    const int32_t wanted = utf8 ? characters::sequenceLength(first) : 1;
+    while (count < wanted && byteWaiting()) {
         bytes[count] = static_cast<char>(nextByte());
         ++count;
     }
