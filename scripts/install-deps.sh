@@ -3,7 +3,7 @@
 # Usage: install-deps.sh build|test|PACKAGE...
 set -eu
 build_packages="cmake make g++"
-test_packages="$build_packages g++-multilib libgtest-dev libgmock-dev tmux python3 clang libclang-rt-14-dev pkg-config libvterm-dev locales libfaketime"
+test_packages="$build_packages g++-multilib libgtest-dev libgmock-dev tmux python3 clang libclang-rt-14-dev pkg-config libvterm-dev locales libfaketime unicode-data"
 case ${1:-build} in
   build) wanted=$build_packages ;;
   test) wanted=$test_packages ;;
