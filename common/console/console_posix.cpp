@@ -51,7 +51,7 @@ namespace {
 // ===== Limits and timings ===============================================
 
 constexpr int WaitForever = -1;
-constexpr int NoWait = 0;
+constexpr posixtiming::Nanoseconds NoWait = 0;
 constexpr int EscapeWaitMs = 50;       // tells a lone Esc from a sequence
 constexpr int CursorQueryMs = 500;     // how long a terminal may take to answer
 constexpr int DiscardReadsAtMost = 64; // a flood of type-ahead cannot hold up the prompt
@@ -328,9 +328,10 @@ enum class WaitResult { Input, TimedOut, Interrupted };
 
 // Waits for terminal input (or a signal) and appends what arrived to the raw
 // input. A terminal that has hung up ends the process as SIGHUP would.
-WaitResult waitForInput(int timeoutMs) {
+WaitResult waitForInput(posixtiming::Nanoseconds timeout) {
     pollfd waits[2] = {{terminalFd, POLLIN, 0}, {posixsignals::wakeDescriptor(), POLLIN, 0}};
-    const int ready = poll(waits, 2, timeoutMs);
+    timespec limit = posixtiming::asTimespec(timeout);
+    const int ready = ppoll(waits, 2, timeout == posixtiming::NoDeadline ? nullptr : &limit, nullptr);
     if (ready < 0) {
         return WaitResult::Interrupted;
     }
@@ -436,7 +437,7 @@ bool awaitKey(posixtiming::Nanoseconds deadline) {
         if (deadline != posixtiming::NoDeadline && now >= deadline) {
             return false;
         }
-        (void)waitForInput(posixtiming::pollTimeout(wakeAt, now));
+        (void)waitForInput(posixtiming::timeLeft(wakeAt, now));
     }
 }
 
@@ -524,7 +525,7 @@ void learnCursor() {
             }
             continue;
         }
-        (void)waitForInput(posixtiming::pollTimeout(deadline, now));
+        (void)waitForInput(posixtiming::timeLeft(deadline, now));
         handleSignals();
     }
 }

@@ -1,6 +1,6 @@
 // Time on the POSIX console: a monotonic clock, so that no change of the
 // time of day (a DST change, an NTP step, a user's `date`) moves a wait, and
-// the rounding of a deadline into a poll timeout.
+// the time left to a deadline, to the nanosecond, for ppoll.
 #pragma once
 
 #include <time.h>
@@ -13,7 +13,6 @@ using Nanoseconds = int64_t;
 
 constexpr Nanoseconds NoDeadline = -1;
 constexpr Nanoseconds PerMillisecond = 1000000;
-constexpr int PollForever = -1;
 
 inline Nanoseconds now() {
     timespec reading{};
@@ -24,18 +23,23 @@ inline Nanoseconds now() {
 
 inline Nanoseconds after(Nanoseconds from, int64_t milliseconds) { return from + milliseconds * PerMillisecond; }
 
-// Milliseconds from `from` to `deadline`, rounded up, so that a wait never
-// ends before its deadline (and then has to be made again).
-inline int pollTimeout(Nanoseconds deadline, Nanoseconds from) {
+// The time from `from` to `deadline`: NoDeadline for none, 0 when it has
+// passed.
+inline Nanoseconds timeLeft(Nanoseconds deadline, Nanoseconds from) {
     if (deadline == NoDeadline) {
-        return PollForever;
+        return NoDeadline;
     }
-    if (deadline <= from) {
-        return 0;
+    return deadline <= from ? 0 : deadline - from;
+}
+
+inline timespec asTimespec(Nanoseconds span) {
+    constexpr Nanoseconds PerSecond = 1000000000;
+    timespec result{};
+    if (span > 0) {
+        result.tv_sec = static_cast<time_t>(span / PerSecond);
+        result.tv_nsec = static_cast<long>(span % PerSecond);
     }
-    const Nanoseconds milliseconds = (deadline - from + PerMillisecond - 1) / PerMillisecond;
-    constexpr Nanoseconds Longest = 1 << 30;
-    return static_cast<int>(milliseconds > Longest ? Longest : milliseconds);
+    return result;
 }
 
 }  // namespace posixtiming
