@@ -34,7 +34,6 @@ constexpr uint8_t FirstPrintable = 32;
 constexpr uint8_t LessThan = '<';
 constexpr uint8_t GreaterThan = '>';
 constexpr uint8_t VerticalBar = '|';
-constexpr uint8_t NoKey = 0xFF;  // not a key byte the editor ever holds back
 
 // Module state: one editor per process.
 char lineText[LineCapacity];
@@ -53,7 +52,10 @@ int32_t screenRows;
 int32_t startColumn;   // the screen column of the line's first cell
 int32_t screenCell;    // the line's cell that the console cursor stands on
 int32_t displayCells;  // the most cells the line has covered during this run
-uint8_t heldKey = NoKey;  // a key byte read while looking for a character's continuation
+// A key byte read while looking for a character's continuation, to be
+// handled next.
+bool keyHeld;
+uint8_t heldKey;
 
 char scratchLine[ScratchCapacity];
 int32_t scratchUsed;
@@ -368,6 +370,7 @@ void typeFromKeyboard(uint8_t lead) {
     while (count < expected && console::keyWaiting()) {
         const uint8_t next = console::nextKeyByte();
         if (!characters::isContinuation(next)) {
+            keyHeld = true;
             heldKey = next;
             break;
         }
@@ -526,10 +529,9 @@ void handleKey(uint8_t byte, const char* restoreCopy) {
 }
 
 uint8_t nextKey() {
-    if (heldKey != NoKey) {
-        const uint8_t byte = heldKey;
-        heldKey = NoKey;
-        return byte;
+    if (keyHeld) {
+        keyHeld = false;
+        return heldKey;
     }
     return console::nextKeyByte();
 }
@@ -588,7 +590,7 @@ bool editLine(char* buffer, int32_t lengthLimit, bool maskInput, bool foldUpperC
     accepted = true;
     insertMode = !overtype;
     cursor = 0;
-    heldKey = NoKey;
+    keyHeld = false;
 
     if (mask) {
         buffer[0] = '\0';

@@ -182,6 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"TypedInvalidByte", 80, 1, "", {"\xFF"}, {Replacement}, 2, 1, "\xFF"},
         EditCase{"LeadByteAlone", 80, 1, "", {"\xC3", "x"}, {Replacement + "x"}, 3, 1, "\xC3x"},
         EditCase{"LeadByteThenAKey", 80, 1, "ab", {"\xC3" + Left}, {"ab" + Replacement}, 3, 1, "ab\xC3"},
+        EditCase{"LeadByteThenAnInvalidByte", 80, 1, "", {"\xC3\xFF"}, {Replacement + Replacement}, 3, 1,
+                 "\xC3\xFF"},
         EditCase{"C1ControlRefused", 80, 1, "", {"\xC2\x85", "a"}, {"a"}, 2, 1, "a"},
         EditCase{"PasteMarkersIgnored", 80, 1, "", std::vector<std::string>{PasteBegin} + typed("ü") +
                  std::vector<std::string>{PasteEnd}, {"ü"}, 2, 1, "ü"},
