@@ -42,17 +42,20 @@ class PtyRun:
     `answer_after`: seconds after a cursor query until the report is sent, or
     None for a terminal that never answers. `report`: the row and column
     reported. `stdout`: a file path, or "pipe", for standard output; None
-    leaves it on the terminal. `preexec`: extra set-up in the child (before
+    leaves it on the terminal. `type_ahead`: keys typed before the program
+    starts, waiting in the terminal for it. `preexec`: extra set-up in the child (before
     exec), such as ignoring a signal. `env`: extra environment.
     """
 
     def __init__(self, argv, cols=80, rows=25, answer_after=0.0, report=(1, 1), stdout=None, env=None,
-                 preexec=None, cwd=None):
+                 preexec=None, cwd=None, type_ahead=b""):
         self.answer_after = answer_after
         self.report = report
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         self.stty_before = stty_g(slave)
+        if type_ahead:
+            os.write(self.master, type_ahead)
         slave_name = os.ttyname(slave)
         environment = dict(os.environ)
         environment.update(env or {})

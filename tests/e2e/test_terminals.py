@@ -156,6 +156,44 @@ class LateTerminal(Case):
         self.assertRestored(run)
 
 
+class TypeAhead(Case):
+    """Keys typed before anything shows are dropped; a key typed the moment
+    the prompt or the line shows always counts."""
+
+    def test_a_key_typed_as_the_prompt_shows_counts(self):
+        for attempt in range(20):
+            with self.subTest(attempt=attempt):
+                run = self.pty(["tapsel"])
+                run.wait_for(PROMPT)
+                run.send(b"n")
+                self.assertEqual(run.wait(), 2)
+                run.close()
+
+    def test_a_key_typed_as_envasks_line_shows_counts(self):
+        for attempt in range(10):
+            with self.subTest(attempt=attempt):
+                answer = self.dir / f"a{attempt}.bat"
+                run = self.pty(["envask", "-v", "X", "-f", str(answer)], env={"X": "ab"})
+                run.wait_for(b"ab")
+                run.send(b"c\r")
+                self.assertEqual(run.wait(), 0)
+                self.assertEqual(answer.read_bytes(), b"SET X=abc\r\n")
+                run.close()
+
+    def test_keys_typed_before_the_prompt_are_dropped(self):
+        # Typed into the terminal before the program runs, they wait there for
+        # it, and it drops them before the prompt shows.
+        run = self.pty(["tapsel", "-t", "Y,1"], type_ahead=b"nn\x1b[A")
+        self.assertEqual(run.wait(), 1)
+        answer = self.dir / "a.bat"
+        run = self.pty(["envask", "-v", "X", "-f", str(answer)], env={"X": "ab"}, type_ahead=b"xy\r")
+        run.wait_for(b"ab")
+        run.wait_key_wait()
+        run.send(b"c\r")
+        self.assertEqual(run.wait(), 0)
+        self.assertEqual(answer.read_bytes(), b"SET X=abc\r\n")
+
+
 class OutputElsewhere(Case):
     """Standard output that is not the terminal."""
 
