@@ -1,0 +1,171 @@
+// Random key sequences on random screens, in UTF-8 and in single bytes: after
+// Enter the screen must show exactly the edited line, laid out by a plain
+// reference of the terminal's rule, with nothing left over from earlier
+// drawings, and the cursor on the row after it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "characters.hpp"
+#include "keys.hpp"
+#include "line_editor.hpp"
+#include "test_console.hpp"
+
+namespace {
+
+using testconsole::key;
+
+struct EditRun {
+    int32_t columns;
+    int32_t startColumn;
+    bool utf8;
+    bool mask;
+    bool upperCase;
+    bool overtype;
+    int32_t limit;
+    std::string value;
+    std::vector<std::string> presses;
+};
+
+std::string describe(const EditRun& run) {
+    std::string text = "columns " + std::to_string(run.columns) + " from " + std::to_string(run.startColumn) +
+                       (run.utf8 ? " utf8" : " bytes") + (run.mask ? " mask" : "") + (run.upperCase ? " upper" : "") +
+                       (run.overtype ? " overtype" : "") + " limit " + std::to_string(run.limit) + " value \"" + run.value +
+                       "\" keys:";
+    for (const std::string& press : run.presses) {
+        text += " [";
+        for (const char byte : press) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(byte));
+            text += hex;
+        }
+        text += "]";
+    }
+    return text;
+}
+
+// The rows the line takes on the screen, by the terminal's rule, and the
+// cell just past its end.
+struct Expected {
+    std::vector<std::string> rows;
+    int32_t endColumn;
+    int32_t endRow;
+};
+
+Expected layOut(const std::string& line, const EditRun& run) {
+    std::vector<std::vector<std::string>> cells;
+    int32_t column = run.startColumn;
+    int32_t row = 0;
+    auto cell = [&](int32_t at, int32_t onRow) -> std::string& {
+        while (static_cast<int32_t>(cells.size()) <= onRow) {
+            cells.emplace_back(static_cast<size_t>(run.columns), " ");
+        }
+        return cells[static_cast<size_t>(onRow)][static_cast<size_t>(at - 1)];
+    };
+    const auto count = static_cast<int32_t>(line.size());
+    for (int32_t at = 0; at < count;) {
+        const int32_t length = characters::clusterLength(line.data() + at, count - at, run.utf8);
+        int32_t width = run.mask ? 1 : characters::clusterWidth(line.data() + at, length, run.utf8);
+        width = width == 0 ? 1 : width;
+        std::string view = "*";
+        if (!run.mask) {
+            char shown[characters::LongestShownForm];
+            int32_t taken = 0;
+            const int32_t shownLength = characters::shownForm(line.data() + at, length, run.utf8, shown, taken);
+            view = std::string(shown, static_cast<size_t>(shownLength)) +
+                   line.substr(static_cast<size_t>(at + taken), static_cast<size_t>(length - taken));
+        }
+        if (width == 2 && column == run.columns) {
+            column = 1;
+            ++row;
+        }
+        cell(column, row) = view;
+        if (width == 2) {
+            cell(column + 1, row) = "";
+        }
+        column += width;
+        if (column > run.columns) {
+            column = 1;
+            ++row;
+        }
+        at += length;
+    }
+    Expected expected{{}, column, row + 1};
+    for (const std::vector<std::string>& each : cells) {
+        std::string text;
+        for (const std::string& part : each) {
+            text += part;
+        }
+        expected.rows.push_back(text);
+    }
+    return expected;
+}
+
+std::string trimmed(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+const std::vector<std::string>& pool() {
+    static const std::vector<std::string> keysToPress = {
+        "a", "b", "Z", " ", ";", "1", "\xC3\xA9", "\xC3\xA4", "\xE6\x97\xA5", "\xE8\xAA\x9E", "\xF0\x9F\x98\x80",
+        "\xCC\x81", "\xCC\xA3", "\xFF", "\xC3", "\xC2\x85", "\xC4\xB1", "\xC9\x90",
+        key(scan::Home), key(scan::End), key(scan::Left), key(scan::Left), key(scan::Right), key(scan::CtrlLeft),
+        key(scan::CtrlRight), key(scan::Delete), key(scan::Insert), key(scan::CtrlHome), key(scan::CtrlEnd),
+        std::string(1, static_cast<char>(keys::Backspace)), std::string(1, static_cast<char>(keys::Backspace)),
+        std::string(1, static_cast<char>(keys::Escape)), std::string(1, static_cast<char>(keys::CtrlU)),
+    };
+    return keysToPress;
+}
+
+TEST(LineEditorRandom, TheScreenAlwaysShowsTheLineAsTheTerminalLaysItOut) {
+    std::mt19937 random(20261224);
+    const int32_t widths[] = {3, 5, 7, 10, 20, 80};
+    const std::vector<std::string> values = {"", "abc def", "Zürich 日本 café", "e\xCC\x81t\xE6\x97\xA5;x",
+                                             "a\xFF" "b\xC3(", "\xCC\x81" "a"};
+    constexpr int32_t Rows = 80;  // room for every line: nothing scrolls
+    for (int round = 0; round < 5000; ++round) {
+        EditRun run{};
+        run.columns = widths[random() % std::size(widths)];
+        run.startColumn = static_cast<int32_t>(random() % static_cast<uint32_t>(run.columns)) + 1;
+        run.utf8 = random() % 4 != 0;
+        run.mask = random() % 8 == 0;
+        run.upperCase = random() % 4 == 0;
+        run.overtype = random() % 4 == 0;
+        run.limit = random() % 3 == 0 ? static_cast<int32_t>(random() % 12) + 1 : LineCapacity - 1;
+        run.value = values[random() % values.size()];
+        const int32_t presses = static_cast<int32_t>(random() % 40);
+        for (int32_t index = 0; index < presses; ++index) {
+            run.presses.push_back(pool()[random() % pool().size()]);
+        }
+
+        testconsole::reset(run.columns, Rows);
+        testconsole::setUtf8(run.utf8);
+        lineeditor::start();
+        testconsole::setCursor(run.startColumn, 1);
+        for (const std::string& press : run.presses) {
+            testconsole::press(press);
+        }
+        testconsole::press(std::string(1, static_cast<char>(keys::Enter)));
+        std::vector<char> buffer(LineCapacity, '\0');
+        run.value.copy(buffer.data(), run.value.size());
+        ASSERT_TRUE(lineeditor::editLine(buffer.data(), run.limit, run.mask, run.upperCase, false, run.overtype,
+                                         false))
+            << describe(run);
+        const std::string line(buffer.data());
+        const Expected expected = layOut(line, run);
+        for (int32_t row = 1; row <= Rows; ++row) {
+            const size_t index = static_cast<size_t>(row - 1);
+            const std::string want = index < expected.rows.size() ? trimmed(expected.rows[index]) : "";
+            ASSERT_EQ(trimmed(testconsole::screenRow(row)), want) << "row " << row << ", " << describe(run);
+        }
+        // Enter leaves the cursor at the start of the row after the line.
+        ASSERT_EQ(testconsole::row(), expected.endRow + 1) << describe(run);
+        ASSERT_EQ(testconsole::column(), 1) << describe(run);
+    }
+}
+
+}  // namespace
