@@ -27,9 +27,6 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include <sddl.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,6 +34,8 @@
 #include "console.hpp"
 #include "keys.hpp"
 #include "platform.hpp"
+#include "text_file.hpp"
+#include "windows_support.hpp"
 
 namespace {
 
@@ -53,11 +52,6 @@ constexpr UINT ExitCodeLimit = 255;
 constexpr DWORD CookedInputModes = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
                                    ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
 
-// An access list of one entry, full access for the user who runs the
-// program, and none inherited from the folder.
-const char OwnerOnlyAccessStart[] = "D:P(A;;FA;;;";
-const char OwnerOnlyAccessEnd[] = ")";
-constexpr size_t AccessTextCapacity = 256;
 
 // ===== Console state ======================================================
 
@@ -93,11 +87,6 @@ UINT codePage;
 const char* tail;
 const char* programPathText;
 const char* environmentBlock;
-
-// ===== The output file ====================================================
-
-HANDLE fileHandle = INVALID_HANDLE_VALUE;
-wchar_t fileName[PathCapacity];
 
 // ===== Key decoding =======================================================
 
@@ -299,14 +288,6 @@ void leaveConsole() {
     restoreInputMode();
 }
 
-void removeUnfinishedFile() {
-    if (fileHandle != INVALID_HANDLE_VALUE) {
-        CloseHandle(fileHandle);
-        fileHandle = INVALID_HANDLE_VALUE;
-        DeleteFileW(fileName);
-    }
-}
-
 BOOL WINAPI onControlEvent(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
         if (breaksBecomeKeys == 0) {
@@ -319,7 +300,7 @@ BOOL WINAPI onControlEvent(DWORD event) {
     // The console window closes, or the user logs off: the process ends
     // here, so the console and the file are put right first.
     leaveConsole();
-    removeUnfinishedFile();
+    console::textfile::removeUnfinished();
     ExitProcess(ExitCodeLimit);
 }
 
@@ -506,7 +487,7 @@ const char* programName() {
     static const char Message[] = ": no console to read a key from\r\n";
     std::memcpy(line + length, Message, sizeof Message - 1);
     (void)writeAll(GetStdHandle(STD_ERROR_HANDLE), line, length + sizeof Message - 1);
-    removeUnfinishedFile();
+    console::textfile::removeUnfinished();
     leaveConsole();
     ExitProcess(exitCode);
 }
@@ -530,42 +511,6 @@ void waitForInput(DWORD timeoutMs) {
 
 int32_t clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : (value > high ? high : value); }
 
-void writeFileBytes(const char* bytes, size_t count) {
-    if (fileHandle == INVALID_HANDLE_VALUE) {
-        console::runtimeError(errorNumberFor(ERROR_INVALID_HANDLE));
-    }
-    const int32_t error = writeAll(fileHandle, bytes, count);
-    if (error != 0) {
-        console::runtimeError(error);
-    }
-}
-
-// An access list for a file only this user may open; nullptr (the usual
-// access) where the system cannot make one.
-PSECURITY_DESCRIPTOR ownerOnlyDescriptor() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        return nullptr;
-    }
-    alignas(TOKEN_USER) unsigned char userData[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    const BOOL known = GetTokenInformation(token, TokenUser, userData, sizeof userData, &size);
-    CloseHandle(token);
-    char* sidText = nullptr;
-    if (!known || !ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(userData)->User.Sid, &sidText)) {
-        return nullptr;
-    }
-    char access[AccessTextCapacity];
-    const int length =
-        std::snprintf(access, sizeof access, "%s%s%s", OwnerOnlyAccessStart, sidText, OwnerOnlyAccessEnd);
-    LocalFree(sidText);
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof access ||
-        !ConvertStringSecurityDescriptorToSecurityDescriptorA(access, SDDL_REVISION_1, &descriptor, nullptr)) {
-        return nullptr;
-    }
-    return descriptor;
-}
 
 }  // namespace
 
@@ -800,48 +745,6 @@ void* allocate(size_t bytes) {
     return block;
 }
 
-int32_t createTextFile(const char* name, bool ownerOnly) {
-    SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-    if (ownerOnly) {
-        attributes.lpSecurityDescriptor = ownerOnlyDescriptor();  // never freed, like all else
-    }
-    if (MultiByteToWideChar(consoleCodePage(), 0, name, -1, fileName, PathCapacity) == 0) {
-        const DWORD error = GetLastError();
-        return static_cast<int32_t>(error > INT32_MAX ? INT32_MAX : error);
-    }
-    const HANDLE handle =
-        CreateFileW(fileName, GENERIC_WRITE, FILE_SHARE_READ, &attributes, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        return static_cast<int32_t>(error > INT32_MAX ? INT32_MAX : error);
-    }
-    fileHandle = handle;
-    return 0;
-}
-
-void writeFileText(const char* text) { writeFileBytes(text, std::strlen(text)); }
-
-void writeFileText(const ShortText& text) { writeFileBytes(text.text, text.length); }
-
-void writeFileLineBreak() { writeFileBytes("\r\n", 2); }
-
-void closeFile() {
-    if (fileHandle == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    const HANDLE handle = fileHandle;
-    fileHandle = INVALID_HANDLE_VALUE;  // written or not, the file is the user's from here on
-    if (!CloseHandle(handle)) {
-        runtimeError(errorNumberFor(GetLastError()));
-    }
-}
-
-void deleteFile() {
-    if (!DeleteFileW(fileName)) {
-        runtimeError(errorNumberFor(GetLastError()));
-    }
-}
-
 // The system writes no dump of a console program unless someone set that up
 // for it; there is nothing to switch off here.
 void protectSecrets() {}
@@ -853,6 +756,14 @@ bool setLineNeedsCaretEscapes() { return true; }
 bool valueMayHoldRedirections() { return false; }
 
 }  // namespace console
+
+int32_t console::windows::writeAll(HANDLE handle, const char* bytes, size_t count) {
+    return ::writeAll(handle, bytes, count);
+}
+
+int32_t console::windows::errorNumberFor(DWORD error) { return ::errorNumberFor(error); }
+
+UINT console::windows::consoleCodePage() { return ::consoleCodePage(); }
 
 int main() {
     breakEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
