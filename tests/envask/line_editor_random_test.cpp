@@ -1,7 +1,7 @@
-// Random key sequences on random screens, in UTF-8 and in single bytes: after
-// Enter the screen must show exactly the edited line, laid out by a plain
-// reference of the terminal's rule, with nothing left over from earlier
-// drawings, and the cursor on the row after it.
+// Random key sequences on random screens, in UTF-8 and in single bytes: the
+// screen must show exactly the edited line, laid out by a plain reference of
+// the terminal's rule, with nothing left over from earlier drawings, and the
+// cursor on its character; after Enter the cursor is on the row after it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -53,6 +53,8 @@ struct Expected {
     std::vector<std::string> rows;
     int32_t endColumn;
     int32_t endRow;
+    std::vector<int32_t> starts;  // each character's first byte
+    std::vector<std::pair<int32_t, int32_t>> cursors;  // the cursor before each character, and at the end
 };
 
 Expected layOut(const std::string& line, const EditRun& run) {
@@ -66,6 +68,8 @@ Expected layOut(const std::string& line, const EditRun& run) {
         return cells[static_cast<size_t>(onRow)][static_cast<size_t>(at - 1)];
     };
     const auto count = static_cast<int32_t>(line.size());
+    std::vector<int32_t> starts;
+    std::vector<std::pair<int32_t, int32_t>> cursors;
     for (int32_t at = 0; at < count;) {
         const int32_t length = characters::clusterLength(line.data() + at, count - at, run.utf8);
         int32_t width = run.mask ? 1 : characters::clusterWidth(line.data() + at, length, run.utf8);
@@ -82,6 +86,8 @@ Expected layOut(const std::string& line, const EditRun& run) {
             column = 1;
             ++row;
         }
+        starts.push_back(at);
+        cursors.emplace_back(column, row + 1);
         cell(column, row) = view;
         if (width == 2) {
             cell(column + 1, row) = "";
@@ -93,7 +99,9 @@ Expected layOut(const std::string& line, const EditRun& run) {
         }
         at += length;
     }
-    Expected expected{{}, column, row + 1};
+    starts.push_back(count);
+    cursors.emplace_back(column, row + 1);
+    Expected expected{{}, column, row + 1, starts, cursors};
     for (const std::vector<std::string>& each : cells) {
         std::string text;
         for (const std::string& part : each) {
@@ -121,12 +129,44 @@ const std::vector<std::string>& pool() {
     return keysToPress;
 }
 
+constexpr int32_t Rows = 80;  // room for every line: nothing scrolls
+
+// Runs the editor on a fresh screen with the run's keys and then `more`;
+// returns the edited text (empty when the keys ran out first).
+std::string edit(const EditRun& run, const std::vector<std::string>& more) {
+    testconsole::reset(run.columns, Rows);
+    testconsole::setUtf8(run.utf8);
+    lineeditor::start();
+    testconsole::setCursor(run.startColumn, 1);
+    for (const std::string& press : run.presses) {
+        testconsole::press(press);
+    }
+    for (const std::string& press : more) {
+        testconsole::press(press);
+    }
+    std::vector<char> buffer(LineCapacity, '\0');
+    run.value.copy(buffer.data(), run.value.size());
+    try {
+        lineeditor::editLine(buffer.data(), run.limit, run.mask, run.upperCase, false, run.overtype, false);
+    } catch (const testconsole::OutOfKeys&) {
+        return "";
+    }
+    return std::string(buffer.data());
+}
+
+void expectScreen(const Expected& expected, const EditRun& run, int32_t rows) {
+    for (int32_t row = 1; row <= rows; ++row) {
+        const auto index = static_cast<size_t>(row - 1);
+        const std::string want = index < expected.rows.size() ? trimmed(expected.rows[index]) : "";
+        ASSERT_EQ(trimmed(testconsole::screenRow(row)), want) << "row " << row << ", " << describe(run);
+    }
+}
+
 TEST(LineEditorRandom, TheScreenAlwaysShowsTheLineAsTheTerminalLaysItOut) {
     std::mt19937 random(20261224);
     const int32_t widths[] = {3, 5, 7, 10, 20, 80};
     const std::vector<std::string> values = {"", "abc def", "Zürich 日本 café", "e\xCC\x81t\xE6\x97\xA5;x",
                                              "a\xFF" "b\xC3(", "\xCC\x81" "a"};
-    constexpr int32_t Rows = 80;  // room for every line: nothing scrolls
     for (int round = 0; round < 5000; ++round) {
         EditRun run{};
         run.columns = widths[random() % std::size(widths)];
@@ -142,29 +182,28 @@ TEST(LineEditorRandom, TheScreenAlwaysShowsTheLineAsTheTerminalLaysItOut) {
             run.presses.push_back(pool()[random() % pool().size()]);
         }
 
-        testconsole::reset(run.columns, Rows);
-        testconsole::setUtf8(run.utf8);
-        lineeditor::start();
-        testconsole::setCursor(run.startColumn, 1);
-        for (const std::string& press : run.presses) {
-            testconsole::press(press);
-        }
-        testconsole::press(std::string(1, static_cast<char>(keys::Enter)));
-        std::vector<char> buffer(LineCapacity, '\0');
-        run.value.copy(buffer.data(), run.value.size());
-        ASSERT_TRUE(lineeditor::editLine(buffer.data(), run.limit, run.mask, run.upperCase, false, run.overtype,
-                                         false))
-            << describe(run);
-        const std::string line(buffer.data());
+        // Enter gives the line; Ctrl+End and Enter the part before the
+        // cursor; the keys alone the screen and the cursor while editing.
+        const std::string enter(1, static_cast<char>(keys::Enter));
+        const std::string beforeCursor = edit(run, {key(scan::CtrlEnd), enter});
+        const std::string line = edit(run, {enter});
         const Expected expected = layOut(line, run);
-        for (int32_t row = 1; row <= Rows; ++row) {
-            const size_t index = static_cast<size_t>(row - 1);
-            const std::string want = index < expected.rows.size() ? trimmed(expected.rows[index]) : "";
-            ASSERT_EQ(trimmed(testconsole::screenRow(row)), want) << "row " << row << ", " << describe(run);
-        }
+        expectScreen(expected, run, Rows);
         // Enter leaves the cursor at the start of the row after the line.
         ASSERT_EQ(testconsole::row(), expected.endRow + 1) << describe(run);
         ASSERT_EQ(testconsole::column(), 1) << describe(run);
+
+        (void)edit(run, {});
+        expectScreen(expected, run, Rows);
+        const auto cursorByte = static_cast<int32_t>(beforeCursor.size());
+        size_t index = 0;
+        while (index < expected.starts.size() && expected.starts[index] != cursorByte) {
+            ++index;
+        }
+        ASSERT_LT(index, expected.starts.size()) << "no character starts at byte " << cursorByte << ", "
+                                                  << describe(run);
+        ASSERT_EQ(testconsole::column(), expected.cursors[index].first) << describe(run);
+        ASSERT_EQ(testconsole::row(), expected.cursors[index].second) << describe(run);
     }
 }
 
