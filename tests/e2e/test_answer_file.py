@@ -301,6 +301,10 @@ class OpenedSafely(AnswerFileTest):
     def test_a_device_node_is_written_but_never_emptied_or_removed(self):
         node = self.root / "null"
         os.mknod(node, 0o666 | stat.S_IFCHR, os.makedev(1, 3))  # a copy of /dev/null
+        try:
+            os.close(os.open(node, os.O_WRONLY))
+        except PermissionError:
+            self.skipTest("the scratch folder's file system allows no device nodes (nodev)")
         for label, way, code in [("Enter", ("abc", ("Enter",)), 0)] + WAYS_OUT:
             with self.subTest(way=label):
                 term = self.envask(["-p", PROMPT, "-v", "x", "-f", str(node)])
