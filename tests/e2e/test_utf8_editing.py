@@ -103,20 +103,25 @@ class Utf8EditingCases:
     def setUp(self):
         self.folder = self.temporary_dir()
 
-    def envask(self, prompt, value, *options):
+    def envask(self, prompt, value, *options, top=1, breaks=None):
         term = self.terminal(self.COLS, self.ROWS)
         term.env["LANG"] = "C.UTF-8"  # tmux itself reads and shows UTF-8
         env = dict(UTF8)
         if value is not None:
             env["X"] = value.decode("utf-8", "surrogateescape") if isinstance(value, bytes) else value
-        term.start("envask", "-v", "X", "-f", "OUT.BAT", "-p", prompt, *options, env=env, cwd=self.folder)
+        # Line breaks before the prompt put it on a lower row; `top` is the
+        # row where it shows once the line is drawn (higher when it scrolled).
+        breaks = top - 1 if breaks is None else breaks
+        term.start("envask", "-v", "X", "-f", "OUT.BAT", "-p", "\r\n" * breaks + prompt, *options, env=env,
+                   cwd=self.folder)
         self.prompt = prompt
+        self.top = top
         return term
 
     def expect(self, term, text, position, what, mask=False):
         """Waits until the screen shows the prompt and `text`, with the cursor
         on the boundary before character `position` (0-based)."""
-        layout = Layout(self.COLS, 1, self.prompt, text, mask)
+        layout = Layout(self.COLS, self.top, self.prompt, text, mask)
         rows = layout.rows()
         cursor = layout.positions[position]
 
@@ -150,10 +155,10 @@ class Utf8EditingCases:
         self.assertEqual((self.folder / "OUT.BAT").read_bytes(), b"SET X=" + expected + b"\r\n")
         self.assertSttyUnchanged(term.stty_before(), term.stty_after())
 
-    def started(self, prompt, value, *options, shows=None, mask=False):
+    def started(self, prompt, value, *options, shows=None, mask=False, top=1):
         """Starts envask and waits for the line as it starts: the value, or
         `shows` where the options change it."""
-        term = self.envask(prompt, value, *options)
+        term = self.envask(prompt, value, *options, top=top)
         text = value.decode("utf-8", "surrogateescape") if isinstance(value, bytes) else (value or "")
         if mask:
             text = ""
@@ -212,6 +217,21 @@ class Utf8EditingCases:
             (("Home",), None, 0), ("x", "xabcde日f", 1),      # 日 now starts in the row's last cell... pushed on
             (("BSpace",), "abcde日f", 0), ("本", "本abcde日f", 1),  # ... and back
             (("End",), None, 8), (("Left",), None, 7), (("Left",), None, 6),
+        ])
+        self.finish(term, text.encode())
+
+    def test_wide_character_pushed_onto_a_new_bottom_row_scrolls(self):
+        # The prompt starts on the bottom row; the wide character finds only
+        # the last cell free, so the line takes a new row and the screen
+        # scrolls once: the prompt then stands on the row above the bottom.
+        prompt = "P" * (self.COLS - 6)
+        term = self.envask(prompt, "abcde日f", top=self.ROWS - 1, breaks=self.ROWS - 1)
+        text = "abcde日f"
+        self.expect(term, text, 7, "start")
+        term.wait_key_wait()
+        text = self.walk(term, text, [
+            (("Left",), None, 6), (("Left",), None, 5), (("Left",), None, 4), (("Home",), None, 0),
+            ("x", "xabcde日f", 1), (("BSpace",), "abcde日f", 0), (("End",), None, 7), ("本", "abcde日f本", 8),
         ])
         self.finish(term, text.encode())
 

@@ -97,7 +97,7 @@ class Utf8EnvaskCases:
         self.addCleanup(shutil.rmtree, self.folder, True)
         self.output = self.folder / "OUT.BAT"
 
-    def envask(self, prompt, value, keys, *options):
+    def envask(self, prompt, value, keys, *options, feed=b""):
         """Runs envask, typing each key alone and showing the screen after it."""
         env = dict(UTF8)
         env["X"] = value.decode("utf-8", "surrogateescape") if isinstance(value, bytes) else value
@@ -105,13 +105,16 @@ class Utf8EnvaskCases:
         for number, key in enumerate(keys, 1):
             steps += [key.encode() if isinstance(key, str) else key, ("show", str(number))]
         argv = [program("envask"), "-v", "X", "-f", str(self.output), "-p", prompt, *options]
-        return run_program(self.COLS, self.ROWS, argv, steps + [ENTER], env=env, cwd=self.folder)
+        return run_program(self.COLS, self.ROWS, argv, steps + [ENTER], env=env, cwd=self.folder, feed=feed)
 
-    def assertWalk(self, run, prompt, states, mask=False):
-        """states[n]: (text, cursor position) after the n-th key (0: at the start)."""
+    def assertWalk(self, run, prompt, states, mask=False, top=1):
+        """states[n]: (text, cursor position) after the n-th key (0: at the
+        start), the prompt on row `top`."""
         for number, (text, position) in enumerate(states):
             rows, positions = layout(self.COLS, prompt, text, mask)
-            self.assertScreen(run.screen(str(number)), rows, positions[position], f"after key {number}")
+            rows = {row + top - 1: line for row, line in rows.items()}
+            column, row = positions[position]
+            self.assertScreen(run.screen(str(number)), rows, (column, row + top - 1), f"after key {number}")
 
     def test_accents_and_wide_characters(self):
         prompt = "Größe: "
@@ -156,6 +159,19 @@ class Utf8EnvaskCases:
         rows, positions = layout(self.COLS, prompt, "abcde日f")
         self.assertEqual(positions[5], (1, 2))
         self.assertEqual(rows[1], prompt + "abcde ")
+        self.assertFile("abcde日f本")
+
+    def test_wide_character_pushed_onto_a_new_bottom_row_scrolls(self):
+        # The prompt fills the bottom row but six cells; the line's wide
+        # character finds only the last cell free, so the line needs a new
+        # row and the screen scrolls once.
+        prompt = "P" * (self.COLS - 6)
+        feed = b"\r\n" * (self.ROWS - 1)
+        run = self.envask(prompt, "abcde日f", [LEFT, LEFT, LEFT, HOME, "x", BACKSPACE, END, "本"], feed=feed)
+        self.assertWalk(run, prompt, [
+            ("abcde日f", 7), ("abcde日f", 6), ("abcde日f", 5), ("abcde日f", 4), ("abcde日f", 0),
+            ("xabcde日f", 1), ("abcde日f", 0), ("abcde日f", 7), ("abcde日f本", 8),
+        ], top=self.ROWS - 1)
         self.assertFile("abcde日f本")
 
     def test_mask_limit_upper_case_and_digits(self):
