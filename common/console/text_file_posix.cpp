@@ -8,8 +8,9 @@
 // fstat on the open descriptor says otherwise:
 // - the last component is opened without following a symlink; through one,
 //   only a stream that truncation cannot harm is taken (/dev/stdout);
-// - only a regular file is emptied, and only one that is still the file we
-//   opened (device and inode, checked without following links) is removed;
+// - only a regular file of one name is emptied, and only one that is still
+//   the file we opened (device and inode, checked without following links)
+//   is removed;
 // - the folder is held open, so that a folder renamed or swapped meanwhile
 //   does not move the removal elsewhere;
 // - the open never waits: a FIFO without a reader fails at once.
@@ -85,8 +86,13 @@ bool streamAllowed(int fd, const struct stat& target, bool ownerOnly, bool throu
 }
 
 // Makes a regular file ready for the answer: owner and mode checked and set
-// for a secret before anything is written, then emptied.
+// for a secret before anything is written, then emptied. A file with another
+// name as well may be someone else's file linked into a shared folder, as a
+// symlink might be: it is left alone.
 int prepareRegularFile(int fd, const struct stat& target, bool ownerOnly) {
+    if (target.st_nlink > 1) {
+        return EMLINK;
+    }
     if (ownerOnly) {
         if (target.st_uid != geteuid()) {
             return EACCES;

@@ -258,6 +258,20 @@ class OpenedSafely(AnswerFileTest):
                     self.assertEqual(passwd.read_bytes(), b"root:x:0:0::/root:/bin/sh\n")
                     self.assertEqual(sorted(os.listdir(etc)), ["passwd"])
 
+    def test_a_hard_link_to_another_file_is_refused(self):
+        # As root, or where hard links to others' files are allowed, a name in
+        # a shared folder may be a second name of any file.
+        etc = self.folder("etc")
+        passwd = etc / "passwd"
+        passwd.write_bytes(b"root:x:0:0::/root:/bin/sh\n")
+        link = self.root / "link"
+        os.link(passwd, link)
+        for options in ([], ["-m"]):
+            with self.subTest(options=options):
+                self.refused(link, options)
+                self.assertEqual(passwd.read_bytes(), b"root:x:0:0::/root:/bin/sh\n")
+                self.assertEqual(os.stat(passwd).st_nlink, 2)
+
     def test_a_symlink_in_the_folder_part_is_followed(self):
         real = self.folder("real")
         os.symlink(real, self.root / "via")
