@@ -17,13 +17,14 @@ edit_driver runs in a fresh pseudo-terminal of 80x25 cells as its controlling
 terminal; this script plays the terminal: it answers the one cursor query,
 counts every byte the program writes, and types the keys one at a time. A key
 counts as handled when the program is blocked waiting for the next one again
-and has written nothing more. Reported per phase: keys, bytes per key (mean
-and largest) and time per key (mean and largest), from the key being typed
-until the program waits again; that time includes this script's own looks at
-/proc, so it is an upper bound. The mixed line's figures stand beside the
-ASCII ones; target: its time per key within 1.5 times the ASCII time. The
-exit status is 1 when an edited line is not the expected one or a target is
-missed.
+and has written nothing more. Reported per phase: keys, bytes per key (mean)
+and time per key (mean and largest), from the key being typed until the
+program waits again; that time includes this script's own looks at /proc, so
+it is an upper bound. The program's own processor time per key (user and
+system, over the whole run) is reported too. The mixed line's figures stand
+beside the ASCII ones; target: its time per key within 1.5 times the ASCII
+time. The exit status is 1 when an edited line is not the expected one or a
+target is missed.
 """
 
 import argparse
@@ -280,19 +281,22 @@ class Driver:
         return self.written - before, time.perf_counter() - started
 
     def finish(self):
-        _, status = os.waitpid(self.pid, 0)
+        """Waits for the program's end; returns its exit code and the
+        processor seconds it used (user and system)."""
+        _, status, usage = os.wait4(self.pid, 0)
         while self.read_some(0):
             pass
         os.close(self.master)
         os.close(self.slave)
-        return os.waitstatus_to_exitcode(status)
+        return os.waitstatus_to_exitcode(status), usage.ru_utime + usage.ru_stime
 
 
 # ---------------------------------------------------------------- the run
 
 def edit_line(driver_path, text, inserted, overtyped):
     """Runs the script on `text`; returns (phase, bytes per key, seconds per
-    key) for each phase, and whether the line came out as expected."""
+    key) for each phase, the program's processor seconds per key, and
+    whether the line came out as expected."""
     with tempfile.TemporaryDirectory() as folder:
         result_path = pathlib.Path(folder) / "result.txt"
         driver = Driver(driver_path, result_path)
@@ -308,13 +312,14 @@ def edit_line(driver_path, text, inserted, overtyped):
                 counts.append(written)
                 times.append(taken)
             phases.append((phase, counts, times))
-        code = driver.finish()
+        code, processor = driver.finish()
         result = result_path.read_text() if result_path.exists() else None
+    per_key = processor / sum(len(counts) for _, counts, _ in phases)
     expected = text[:100]
     if code != 0 or result != expected:
         print(f"unexpected end: exit code {code}, line {result!r}, expected {expected!r}")
-        return phases, False
-    return phases, True
+        return phases, per_key, False
+    return phases, per_key, True
 
 
 def main():
@@ -328,8 +333,8 @@ def main():
     ratio = start_comparison(envask, arguments.repeat)
     print()
 
-    ascii_phases, ascii_ok = edit_line(arguments.driver, TEXT, "X", "Y")
-    mixed_phases, mixed_ok = edit_line(arguments.driver, MIXED_TEXT, "語", "é")
+    ascii_phases, ascii_processor, ascii_ok = edit_line(arguments.driver, TEXT, "X", "Y")
+    mixed_phases, mixed_processor, mixed_ok = edit_line(arguments.driver, MIXED_TEXT, "語", "é")
     print(f"line editor on {COLUMNS}x{ROWS}, a line of {LINE_LENGTH} characters: ASCII, and mixed ASCII, "
           "accented and CJK")
     print(f"{'phase':32} {'keys':>5} {'bytes/key':>9} {'mixed':>7} {'ms/key':>7} {'mixed':>7} {'most':>7} "
@@ -343,6 +348,8 @@ def main():
               f"{1000 * max(times):7.3f} {1000 * max(mixed_times):7.3f}")
     mixed_ratio = statistics.mean(everything[1][2]) / statistics.mean(everything[0][2])
     print(f"mixed text: {mixed_ratio:.2f} times the ASCII time per key (target {MIXED_RATIO_TARGET})")
+    print(f"the editor's own processor time per key: ASCII {1e6 * ascii_processor:.1f} us, mixed "
+          f"{1e6 * mixed_processor:.1f} us")
     if not (ascii_ok and mixed_ok):
         return 1
     print("the edited lines are as expected")
