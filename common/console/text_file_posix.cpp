@@ -13,14 +13,18 @@
 //   is removed;
 // - the folder is held open, so that a folder renamed or swapped meanwhile
 //   does not move the removal elsewhere;
-// - the open never waits: a FIFO without a reader fails at once.
+// - the open never waits: a FIFO without a reader fails at once;
+// - a secret goes only to a regular file, terminal or pipe of the user's
+//   own, made private before anything is written.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 
 #include "console.hpp"
@@ -38,10 +42,11 @@ constexpr int FolderOpenFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;  // a folder w
 constexpr int FolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
-int fileFd = -1;
+// A signal handler may remove the file (see text_file.hpp).
+volatile sig_atomic_t fileFd = -1;
+volatile sig_atomic_t removable;  // a regular file: emptied on open, removed when unfinished
 int folderFd = -1;
 char baseName[PATH_MAX + 1];
-bool removable;     // a regular file: emptied on open, removed when unfinished
 dev_t fileDevice;
 ino_t fileInode;
 
@@ -171,7 +176,8 @@ int openTarget(const char* name, bool ownerOnly) {
     // In this order, for a signal handler that removes the file meanwhile.
     fileDevice = target.st_dev;
     fileInode = target.st_ino;
-    removable = S_ISREG(target.st_mode);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    removable = S_ISREG(target.st_mode) ? 1 : 0;
     fileFd = fd;
     return 0;
 }
@@ -183,7 +189,7 @@ int removeOurFile() {
     if (!removable || folderFd < 0) {
         return 0;
     }
-    removable = false;
+    removable = 0;
     struct stat now{};
     if (fstatat(folderFd, baseName, &now, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT ? 0 : errno;
@@ -234,9 +240,10 @@ void deleteFile() {
 }
 
 void textfile::removeUnfinished() {
-    if (fileFd >= 0) {
-        close(fileFd);
+    const int fd = fileFd;
+    if (fd >= 0) {
         fileFd = -1;
+        close(fd);
         (void)removeOurFile();
     }
 }
