@@ -15,6 +15,8 @@ name=tapsel-envask-$version
 # Beside the first build, on the same file system: the .deb's Installed-Size
 # counts the staged folders' own sizes, which differ between file systems.
 work=$(mktemp -d "$root/build-release-test.XXXXXX")
+# The answer-file tests run the unpacked programs as a second user too.
+chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
 fail() {
   echo "release test failed: $*" >&2
@@ -49,9 +51,17 @@ for program in tapsel envask; do
   readelf -dW "$linux/bin/$program" | grep -q NEEDED && fail "$program needs shared libraries"
 done
 mandoc -Tlint -Wwarning "$linux/share/man/man1/tapsel.1" "$linux/share/man/man1/envask.1"
-for test in test_tapsel test_envask test_first_argument; do
-  UTILS_BIN=$linux/bin UTILS_VERSION=$version PYTHONDONTWRITEBYTECODE=1 \
-    python3 "tests/e2e/$test.py" -q 2>"$work/$test.log" || { cat "$work/$test.log"; fail "$test with the static programs"; }
+# The tmux tests, all at once, with the programs from the tarball (those of
+# the line editor's test driver and the README's install need the build).
+export UTILS_BIN="$linux/bin" UTILS_VERSION="$version" PYTHONDONTWRITEBYTECODE=1 work
+ls tests/e2e/test_*.py | grep -v -e test_editor.py -e test_readme.py |
+  xargs -P "$(nproc 2>/dev/null || echo 2)" -I{} sh -c \
+    'name=$(basename "$1" .py); python3 "$1" -q > "$work/$name.log" 2>&1 || touch "$work/$name.failed"' sh {}
+for failed in "$work"/*.failed; do
+  [ -e "$failed" ] || continue
+  name=$(basename "$failed" .failed)
+  cat "$work/$name.log"
+  fail "$name with the static programs"
 done
 
 # --- the .deb --------------------------------------------------------------------
