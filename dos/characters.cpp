@@ -1,9 +1,11 @@
 // The characters module for DOS, where text is never UTF-8: every byte of
 // the code page is one character of one cell, and only a..z have an upper
 // case. It stands in for common/console/characters.cpp and the Unicode
-// tables behind it, which would not fit a .COM file; every answer is the
-// one for single-byte text, whatever the caller asks.
+// tables behind it, and for cut_character.cpp, which would not fit a .COM
+// file; every answer is the one for single-byte text, whatever the caller
+// asks.
 #include "characters.hpp"
+#include "cut_character.hpp"
 
 #include "text.hpp"
 
@@ -42,3 +44,9 @@ int32_t clusterLength(const char*, int32_t, bool) { return 1; }
 int32_t clusterWidth(const char*, int32_t, bool) { return 1; }
 
 }  // namespace characters
+
+namespace cutcharacter {
+
+void dropCutCharacter(ShortText&, bool) {}
+
+}  // namespace cutcharacter

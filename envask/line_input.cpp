@@ -2,6 +2,7 @@
 
 #include "argument_vector.hpp"
 #include "console.hpp"
+#include "cut_character.hpp"
 #include "first_argument.hpp"
 #include "option_parser.hpp"
 #include "set_line.hpp"
@@ -89,6 +90,8 @@ void scanOptions() {
 }
 
 void validateSettings() {
+    // An argument longer than a ShortText was cut, maybe inside a character.
+    cutcharacter::dropCutCharacter(settings.prompt, console::textIsUtf8());
     if (settings.variableNameTooLong) {
         failCommandLine("Environment variable name too long", ExitCommandLine);
     }

@@ -25,7 +25,7 @@ core_sources() {
   for source in "$root"/common/console/*.cpp "$root"/common/cmdline/*.cpp; do
     case $(basename "$source") in
       console_*.cpp | *_posix.cpp | *_windows.cpp | *_dos.cpp) ;;
-      characters.cpp | character_properties.cpp | character_tables.cpp) ;;  # see dos/characters.cpp
+      characters.cpp | character_properties.cpp | character_tables.cpp | cut_character.cpp) ;;  # see dos/characters.cpp
       *) echo "$source" ;;
     esac
   done

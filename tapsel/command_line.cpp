@@ -87,8 +87,8 @@ void validate(bool timeoutInvalid) {
     KeyPromptSettings& settings = keyprompt::settings;
     const bool utf8 = console::textIsUtf8();
     // An argument longer than a ShortText was cut, maybe inside a character.
-    settings.keys = cutcharacter::withoutCutCharacter(settings.keys, utf8);
-    settings.prompt = cutcharacter::withoutCutCharacter(settings.prompt, utf8);
+    cutcharacter::dropCutCharacter(settings.keys, utf8);
+    cutcharacter::dropCutCharacter(settings.prompt, utf8);
     if (settings.keys.length == 0) {
         settings.keys = shortText("YN");
     }

@@ -33,18 +33,18 @@ bool beginsCharacter(const char* bytes, int32_t count) {
 
 }  // namespace
 
-ShortText withoutCutCharacter(const ShortText& text, bool utf8) {
+void dropCutCharacter(ShortText& text, bool utf8) {
     if (!utf8 || text.length < ShortTextCapacity) {
-        return text;
+        return;
     }
     // A character cut short leaves at most its first three bytes.
     for (int32_t kept = 1; kept < characters::LongestSequence && kept <= text.length; ++kept) {
         const int32_t start = text.length - kept;
         if (beginsCharacter(text.text + start, kept)) {
-            return shortText(text.text, start);
+            text.length = static_cast<uint8_t>(start);
+            return;
         }
     }
-    return text;
 }
 
 }  // namespace cutcharacter

@@ -8,7 +8,7 @@
 namespace cutcharacter {
 
 // A full text may have been cut inside a UTF-8 character: that character's
-// first bytes are dropped. Any other text comes back as it is.
-ShortText withoutCutCharacter(const ShortText& text, bool utf8);
+// first bytes are dropped. Any other text is left as it is.
+void dropCutCharacter(ShortText& text, bool utf8);
 
 }  // namespace cutcharacter

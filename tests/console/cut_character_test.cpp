@@ -20,7 +20,9 @@ class CutCharacter : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(CutCharacter, DropsACharacterCutShortAtTheEndOfAFullText) {
     const CutCase& c = GetParam();
-    EXPECT_EQ(str(cutcharacter::withoutCutCharacter(shortOf(c.text), c.utf8)), c.kept);
+    ShortText text = shortOf(c.text);
+    cutcharacter::dropCutCharacter(text, c.utf8);
+    EXPECT_EQ(str(text), c.kept);
 }
 
 const std::string x252(252, 'x');

@@ -211,6 +211,30 @@ TEST_F(LineInputTest, NamesLongerThanAnArgumentHoldsAreRefused) {
     EXPECT_EQ(std::string(settings().variableName), std::string(255, 'N'));
 }
 
+// A prompt longer than an argument holds is cut at its room, never inside a
+// UTF-8 character; in single bytes every byte is a character.
+TEST_F(LineInputTest, PromptCutShortEndsOnAWholeCharacter) {
+    const std::string x253(253, 'x');
+    const struct {
+        bool utf8;
+        std::string prompt;
+        std::string kept;
+    } cases[] = {
+        {true, x253 + "\xC3\xA9\xC3\xA9", x253 + "\xC3\xA9"},
+        {true, x253 + "\xE2\x82\xAC", x253},
+        {true, x253 + "ab", x253 + "ab"},
+        {true, x253 + "\xC3\xA9", x253 + "\xC3\xA9"},
+        {false, x253 + "\xE2\x82\xAC", x253 + "\xE2\x82"},
+    };
+    for (const auto& sample : cases) {
+        SetUp();
+        testconsole::setUtf8(sample.utf8);
+        ASSERT_EQ(scanAndValidate({"-v", "a", "-f", "o", "-p", sample.prompt}), -1);
+        EXPECT_EQ(std::string(settings().prompt.text, settings().prompt.length), sample.kept)
+            << sample.utf8 << " " << sample.prompt.size();
+    }
+}
+
 TEST_F(LineInputTest, ScanLoadsTheValue) {
     testconsole::setEnvironment("Path", "C:\\DOS|x");
     ASSERT_EQ(scanAndValidate({"-v", "path", "-f", "o"}), -1);
