@@ -313,11 +313,18 @@ void emit(const char* bytes, size_t count) {
     screen.columns = columns;
     screen.rows = rows;
     screen.utf8 = console::textIsUtf8();
+    static const char Replacement[] = "\xEF\xBF\xBD";  // U+FFFD
     for (size_t index = 0; index < count; ++index) {
-        if (screenfollower::follow(screen, static_cast<uint8_t>(bytes[index])).settleFirst) {
-            bufferBytes("\r\n", 2);
+        const bool replaced = screenfollower::showsAsReplacement(screen, bytes + index,
+                                                                 static_cast<int32_t>(count - index));
+        const char* shown = replaced ? Replacement : bytes + index;
+        const int32_t length = replaced ? static_cast<int32_t>(sizeof Replacement - 1) : 1;
+        for (int32_t at = 0; at < length; ++at) {
+            if (screenfollower::follow(screen, static_cast<uint8_t>(shown[at])).settleFirst) {
+                bufferBytes("\r\n", 2);
+            }
+            bufferByte(shown[at]);
         }
-        bufferByte(bytes[index]);
     }
     if (screenfollower::settleAtEnd(screen)) {
         bufferBytes("\r\n", 2);

@@ -1,5 +1,7 @@
 #include "screen_follower.hpp"
 
+#include "cut_character.hpp"
+
 namespace screenfollower {
 
 namespace {
@@ -114,6 +116,17 @@ void control(Follower& f, Step& step, uint8_t byte) {
 }
 
 }  // namespace
+
+bool showsAsReplacement(const Follower& f, const char* bytes, int32_t count) {
+    const uint8_t byte = static_cast<uint8_t>(bytes[0]);
+    if (!f.utf8 || byte < 0x80 || (f.partialCount > 0 && isContinuation(byte))) {
+        return false;
+    }
+    if (characters::decodeUtf8(bytes, count).valid) {
+        return false;
+    }
+    return count >= characters::LongestSequence || !cutcharacter::beginsCharacter(bytes, count);
+}
 
 Follower start(int32_t columns, int32_t rows, int32_t column, int32_t row, bool utf8) {
     Follower f{};

@@ -56,6 +56,14 @@ struct Step {
     Placement placements[MostPlacements];
 };
 
+// Whether the byte at `bytes`, the first of the `count` still to write, is
+// one that terminals show as they like (a replacement mark, or nothing at
+// all): in UTF-8, a byte that begins no character, whole or cut short by the
+// end of the write, and continues none begun before. The console writes
+// U+FFFD in its place, which every terminal shows in the one cell the
+// follower gives it.
+bool showsAsReplacement(const Follower& follower, const char* bytes, int32_t count);
+
 // A follower for a screen of that size with the cursor at column, row.
 Follower start(int32_t columns, int32_t rows, int32_t column, int32_t row, bool utf8);
 

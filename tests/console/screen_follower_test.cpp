@@ -122,4 +122,34 @@ TEST(Follow, WideAtTheBottomRightScrollsFirst) {
     EXPECT_EQ(follower.row, 3);
 }
 
+// Which bytes the console writes as U+FFFD: the ones that begin no character
+// and continue none, whether or not more bytes follow in the write.
+TEST(Follow, BytesThatTerminalsShowAsTheyLikeAreReplaced) {
+    const struct {
+        const char* label;
+        bool utf8;
+        std::string pending;  // written before
+        std::string bytes;
+        bool replaced;
+    } cases[] = {
+        {"ascii", true, "", "a", false},
+        {"whole_character", true, "", "\xC3\xA9", false},
+        {"character_the_write_cuts_short", true, "", "\xE4\xB8", false},
+        {"continuing_one_begun_before", true, "\xE4", "\xB8\xAD", false},
+        {"lead_byte_before_ascii", true, "", "\xC3:", true},
+        {"lone_continuation", true, "", "\x80" "a", true},
+        {"never_in_utf8", true, "", "\xFF", true},
+        {"overlong_start", true, "", "\xE0\x80", true},
+        {"four_bytes_broken_at_the_last", true, "", "\xF0\x9F\x98x", true},
+        {"single_bytes", false, "", "\xFF", false},
+    };
+    for (const auto& c : cases) {
+        Follower follower = screenfollower::start(10, 3, 1, 1, c.utf8);
+        write(follower, c.pending, false);
+        EXPECT_EQ(screenfollower::showsAsReplacement(follower, c.bytes.data(), static_cast<int32_t>(c.bytes.size())),
+                  c.replaced)
+            << c.label;
+    }
+}
+
 }  // namespace

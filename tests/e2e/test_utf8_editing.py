@@ -208,6 +208,16 @@ class Utf8EditingCases:
         self.expect(term, "\udcffxy", 3, "typed text with a C1 control")
         self.finish(term, b"\xffxy")
 
+    def test_bytes_that_are_no_utf8_in_the_prompt(self):
+        # Terminals differ on such bytes (tmux shows nothing): each goes out
+        # as a replacement mark, the cell the line is placed after.
+        prompt = "a\udcc3:\udcff\udce4\udcb8 "
+        term, text = self.started(prompt, "xyz")
+        text = self.walk(term, text, [
+            (("Home",), None, 0), ("Q", "Qxyz", 1), (("End",), None, 4), (("BSpace",), "Qxy", 3),
+        ])
+        self.finish(term, b"Qxy")
+
     def test_wide_character_at_the_row_end_goes_to_the_next_row(self):
         prompt = "P" * (self.COLS - 6)  # the line starts six cells before the edge
         term, text = self.started(prompt, "abcde日f")
