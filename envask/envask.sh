@@ -32,6 +32,16 @@
 # is made absolute when this file is sourced, so that a later change of the
 # current folder cannot bring another program in.
 
+# The program that $ENVASK_PROGRAM names: a bare name is a command, found on
+# PATH as the shell would find it, never in the current folder; a path is
+# made absolute.
+_envask_named() {
+    case $1 in
+        */*) _envask_absolute "$1" ;;
+        *) printf '%s\n' "$1" ;;
+    esac
+}
+
 # The absolute form of a program path, from the folder current now; nothing
 # when its folder cannot be entered. "./" keeps CDPATH out.
 _envask_absolute() {
@@ -56,7 +66,7 @@ case $_envask_source in
 esac
 _envask_given=
 if [ -n "${ENVASK_PROGRAM:-}" ]; then
-    _envask_given=$(_envask_absolute "$ENVASK_PROGRAM")
+    _envask_given=$(_envask_named "$ENVASK_PROGRAM")
     _envask_given_as=$ENVASK_PROGRAM
 fi
 unset _envask_source
@@ -78,7 +88,7 @@ envask_read() {
         if [ "$ENVASK_PROGRAM" = "${_envask_given_as-}" ]; then
             _envask_program=$_envask_given
         else
-            _envask_program=$(_envask_absolute "$ENVASK_PROGRAM")
+            _envask_program=$(_envask_named "$ENVASK_PROGRAM")
         fi
     elif [ -n "$_envask_beside" ] && [ -x "$_envask_beside" ]; then
         _envask_program=$_envask_beside
@@ -134,7 +144,13 @@ envask_read() {
     _envask_rest=
     _envask_value=
 
-    if [ "$_envask_status" -eq 0 ]; then
+    # Code 0 with no SET line: the help screen or the version was shown, and
+    # the variable keeps its value.
+    _envask_answered=
+    case $_envask_line in
+        'SET _0_='*) _envask_answered=yes ;;
+    esac
+    if [ "$_envask_status" -eq 0 ] && [ -n "$_envask_answered" ]; then
         # "SET _0_=", the value with every percent sign doubled, CR (the
         # line feed went with the command substitution).
         _envask_line=${_envask_line#*=}
@@ -171,6 +187,6 @@ envask_read() {
         fi
     fi
     unset _envask_name _envask_program _envask_rest _envask_line _envask_value _envask_old _envask_was_set \
-        _envask_taken
+        _envask_taken _envask_answered
     return "$_envask_status"
 }

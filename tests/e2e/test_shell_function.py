@@ -210,6 +210,26 @@ class Assignments(ShellFunctionTest):
                         self.clear_outputs()
 
 
+class NoAnswerLine(ShellFunctionTest):
+    def test_the_help_screen_or_the_version_leaves_the_variable_as_it_was(self):
+        # envask ends with 0 there too, but writes no SET line.
+        text = textwrap.dedent("""\
+            . "$FUNCTION_FILE"
+            answer=old
+            envask_read answer $OPTIONS > shown.out
+            printf '%s' "$?" > code.out
+            printf '%s' "$answer" > answer.out
+        """)
+        for shell in self.shells:
+            for options, shown in (("-h", "Usage: envask"), ("/?", "Usage: envask"), ("--version", "envask")):
+                with self.subTest(shell=shell, options=options):
+                    term = self.start(shell, text, env={"OPTIONS": options})
+                    self.assertEqual(term.wait_exit(), 0, term.dump())
+                    self.assertIn(shown, self.read("shown.out"))
+                    self.assertEqual((self.read("code.out"), self.read("answer.out")), ("0", "old"))
+                    self.clear_outputs()
+
+
 class PrivateValue(ShellFunctionTest):
     def test_exported_look_alikes_are_never_taken_for_the_value(self):
         text = textwrap.dedent("""\
@@ -292,6 +312,28 @@ class ProgramPath(ShellFunctionTest):
         for shell in self.shells:
             with self.subTest(shell=shell):
                 self.run_from_elsewhere(shell, '. "$PWD/envask.sh"', {"ENVASK_PROGRAM": "./envask"})
+                self.clear_outputs_keeping_tree()
+
+    def test_a_program_name_without_a_folder_is_looked_up_on_path(self):
+        # As the shell would run it: never the one in the current folder.
+        path = str(pathlib.Path(harness.program_path("envask")).parent) + os.pathsep + "/usr/bin:/bin"
+        text = textwrap.dedent("""\
+            cd elsewhere
+            . ../lib/envask.sh
+            answer=old
+            envask_read answer -p "Say> "
+            printf '%s' "$?" > ../code.out
+            printf '%s' "$answer" > ../answer.out
+        """)
+        for shell in self.shells:
+            with self.subTest(shell=shell):
+                term = self.start(shell, text, env={"ENVASK_PROGRAM": "envask", "PATH": path})
+                self.wait_prompt(term)
+                term.send_text("!")
+                term.send_keys("Enter")
+                self.assertEqual(term.wait_exit(), 0, term.dump())
+                self.assertFalse((self.folder / "planted-ran").exists(), "the planted program ran")
+                self.assertEqual((self.read("code.out"), self.read("answer.out")), ("0", "old!"))
                 self.clear_outputs_keeping_tree()
 
     def clear_outputs_keeping_tree(self):
