@@ -30,7 +30,8 @@
 # (found when the shell tells sourced scripts their own path, as bash and zsh
 # do; dash and other plain sh do not), else the one on PATH. A relative path
 # is made absolute when this file is sourced, so that a later change of the
-# current folder cannot bring another program in.
+# current folder cannot bring another program in; a bare name is a command
+# found on PATH.
 
 # The program that $ENVASK_PROGRAM names: a bare name is a command, found on
 # PATH as the shell would find it, never in the current folder; a path is
