@@ -215,9 +215,19 @@ def sanitized(name):
     return "libasan" in completed.stdout
 
 
+def sanitizer_options(name, *options):
+    """The environment that sets `options` for the sanitizer runtime of a
+    sanitized build (kept with any the caller already set); empty for a
+    plain build, where they would mean nothing."""
+    if not sanitized(name):
+        return {}
+    given = os.environ.get("ASAN_OPTIONS", "")
+    return {"ASAN_OPTIONS": ":".join([part for part in given.split(":") if part] + list(options))}
+
+
 def ignore(signum):
     """A preexec step that leaves `signum` ignored, as nohup does."""
     return lambda: signal.signal(signum, signal.SIG_IGN)
 
 
-__all__ = ["PtyRun", "run_without_terminal", "ignore", "sanitized", "stty_g", "CURSOR_QUERY"]
+__all__ = ["PtyRun", "run_without_terminal", "ignore", "sanitized", "sanitizer_options", "stty_g", "CURSOR_QUERY"]

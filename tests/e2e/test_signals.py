@@ -15,7 +15,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from pty_driver import ignore, sanitized  # noqa: E402
+from pty_driver import ignore, sanitizer_options  # noqa: E402
 from test_terminals import Case  # noqa: E402
 
 # Every signal whose default action ends the process and that can be caught.
@@ -58,14 +58,14 @@ class Signals(Case):
         super().setUp()
         self.random = random.Random(SEED)
 
-    def start(self, program, preexec=no_core_dumps):
+    def start(self, program, preexec=no_core_dumps, env=None):
         if program == "envask":
             self.answer = self.dir / f"answer{self.random.randrange(10**6)}.bat"
             argv = ["envask", "-v", "X", "-f", str(self.answer), "-p", "Value: "]
         else:
             self.answer = None
             argv = ["tapsel", "-t", "Y,30"]
-        return self.pty(argv, env={"X": "secret"}, preexec=preexec)
+        return self.pty(argv, env={"X": "secret", **(env or {})}, preexec=preexec)
 
     def check_end(self, run, number, phase, caught=True):
         code = run.wait()
@@ -84,11 +84,14 @@ class Signals(Case):
 
     def test_every_signal_while_starting(self):
         for program in ("tapsel", "envask"):
-            # The sanitizer catches faults itself until main installs ours.
-            faults = {signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL} if sanitized(program) else set()
-            for number in [number for number in ENDING if number not in faults] + [signal.SIGINT]:
+            # A sanitizer runtime catches faults from before main on, and
+            # would report one that comes before main installs our handlers:
+            # here it leaves them to the process, as a plain build does.
+            own_faults = sanitizer_options(program, "handle_segv=0", "handle_sigbus=0", "handle_sigfpe=0",
+                                           "handle_sigill=0")
+            for number in ENDING + [signal.SIGINT]:
                 with self.subTest(program=program, signal=signal_name(number)):
-                    run = self.start(program)
+                    run = self.start(program, env=own_faults)
                     # Popen returns once the program runs; give its main a
                     # moment to begin, then strike before or while it prompts.
                     time.sleep(0.0005 + self.random.random() * 0.003)

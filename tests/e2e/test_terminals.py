@@ -12,7 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pty_driver import CURSOR_QUERY, PtyRun, run_without_terminal, sanitized  # noqa: E402
+from pty_driver import CURSOR_QUERY, PtyRun, run_without_terminal, sanitized, sanitizer_options  # noqa: E402
 
 PROMPT = b"[Y,N] "
 # Bracketed paste is on while keys are read, off again before the end.
@@ -236,13 +236,15 @@ def faketime_library():
 
 
 @unittest.skipIf(faketime_library() is None, "libfaketime is not installed")
-@unittest.skipIf(sanitized("tapsel"), "the sanitizer runtime must come before libfaketime")
 class ClockJumps(Case):
     """The time of day changes under a timed wait (libfaketime moves the
     wall clock, not the monotonic one): the wait lasts as long as asked."""
 
     def timed_wait(self, faketime_env, during=None):
-        env = {"LD_PRELOAD": faketime_library(), "FAKETIME_DONT_FAKE_MONOTONIC": "1", **faketime_env}
+        # A sanitizer runtime wants to be the first library loaded; libfaketime
+        # only wraps the clock calls, which it does not touch, so it may come first.
+        env = {"LD_PRELOAD": faketime_library(), "FAKETIME_DONT_FAKE_MONOTONIC": "1", **faketime_env,
+               **sanitizer_options("tapsel", "verify_asan_link_order=0")}
         run = self.pty(["tapsel", "-t", "N,2"], env=env)
         run.wait_for(PROMPT)
         started = time.monotonic()
