@@ -52,6 +52,7 @@ int32_t screenRows;
 int32_t startColumn;   // the screen column of the line's first cell
 int32_t screenCell;    // the line's cell that the console cursor stands on
 int32_t displayCells;  // the most cells the line has covered during this run
+ShortText promptText;
 // A key byte read while looking for a character's continuation, to be
 // handled next.
 bool keyHeld;
@@ -483,6 +484,18 @@ void screenResized() {
     drawFrom(0);
 }
 
+// Back from a stop, on a row of its own: the prompt and the line are drawn
+// there afresh, whatever the old drawing still shows above.
+void screenWrittenOver() {
+    screenColumns = console::screenColumns();
+    screenRows = console::screenRows();
+    console::writeText(promptText);
+    startColumn = console::cursorColumn();
+    screenCell = 0;
+    displayCells = 0;
+    drawFrom(0);
+}
+
 void handleExtendedKey(uint8_t scanCode) {
     switch (scanCode) {
         case scan::Home: moveHome(); break;
@@ -496,6 +509,7 @@ void handleExtendedKey(uint8_t scanCode) {
         case scan::CtrlEnd: deleteToEnd(); break;
         case scan::CtrlHome: deleteToBeginning(); break;
         case scan::ScreenResized: screenResized(); break;
+        case scan::ScreenWrittenOver: screenWrittenOver(); break;
         default: break;  // the paste markers too: pasted text comes as keys
     }
 }
@@ -569,6 +583,11 @@ void loadLine(const char* value) {
 }
 
 }  // namespace
+
+void writePrompt(const ShortText& prompt) {
+    promptText = prompt;
+    console::writeText(prompt);
+}
 
 void start() {
     console::setUp();

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "text.hpp"
+
 // Capacity of the editor's line: 2048 bytes and the terminator. In
 // single-byte text a byte is a character; in UTF-8 a character may take
 // several.
@@ -13,6 +15,10 @@ namespace lineeditor {
 
 // Module start-up: the console set-up and the screen size, read once.
 void start();
+
+// Writes the prompt that goes before the line, kept to be drawn again with
+// the line when others have written over the screen.
+void writePrompt(const ShortText& prompt);
 
 // Edits `buffer` (LineCapacity bytes) in place, keeping the line to
 // maxLength characters. Returns true for Enter, false for Ctrl+C; a line

@@ -119,7 +119,7 @@ void validateSettings() {
 
 void runInput() {
     console::drawOnScreen();
-    console::writeText(settings.prompt);
+    lineeditor::writePrompt(settings.prompt);
     const bool confirmed = lineeditor::editLine(settings.value, settings.maxLength, settings.mask,
                                                 settings.upperCase, settings.numericOnly, settings.overtype,
                                                 settings.cursorAtBeginning);

@@ -122,10 +122,21 @@ void switchPasteMarking(bool on) {
     errno = saved;
 }
 
+// Sets the terminal's mode. Called in the background the call stops the
+// process until it is brought back, and the continue signal then breaks
+// it off (our handlers do not restart calls): it is made again.
+bool setMode(const termios& mode) {
+    int result = 0;
+    do {
+        result = tcsetattr(terminalFd, TCSANOW, &mode);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 void restoreTerminal() {
     if (rawActive != 0) {
         switchPasteMarking(false);
-        tcsetattr(terminalFd, TCSANOW, &originalMode);
+        (void)setMode(originalMode);
         rawActive = 0;
     }
 }
@@ -145,7 +156,7 @@ void enterRawMode() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     // Output processing stays as the user had it.
-    if (tcsetattr(terminalFd, TCSANOW, &raw) == 0) {
+    if (setMode(raw)) {
         rawActive = 1;
         switchPasteMarking(true);
     }
@@ -184,6 +195,7 @@ void pushKeyByte(uint8_t byte) {
 }
 
 void flushOutput();
+void emit(const char* bytes, size_t count);
 
 void readScreenSize() {
     winsize size{};
@@ -208,17 +220,70 @@ void takeNewScreenSize() {
     }
 }
 
+// A program that draws on the screen, stopped while it waits for a key,
+// leaves the cursor on a row of its own, so that the shell's report of the
+// stop does not land inside its line.
+void leaveScreenForStop() {
+    if (following) {
+        emit("\r\n", 2);
+    }
+}
+
+bool screenWrittenOverQueued() {
+    for (int32_t index = 0; index + 1 < keyCount; ++index) {
+        if (keyQueue[(keyHead + index) % KeyQueueCapacity] == keys::Extended) {
+            ++index;  // the scan code
+            if (keyQueue[(keyHead + index) % KeyQueueCapacity] == scan::ScreenWrittenOver) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Back from a stop (ours, or a SIGSTOP): what it drew may be written over
+// or scrolled away, and where the cursor stands is unknown but for a row
+// start (a stop of ours put it there; after another one a line break does).
+// The cursor's row is guessed as the bottom one, as when the terminal does
+// not answer the query; the program hears of it as a key and draws again.
+void takeScreenBack(bool stoppedHere) {
+    if (!following || screenWrittenOverQueued()) {
+        return;  // one drawing afresh does for continues that come together
+    }
+    if (!stoppedHere) {
+        emit("\r\n", 2);
+    }
+    flushOutput();
+    readScreenSize();
+    screen.columns = columns;
+    screen.rows = rows;
+    screen.column = 1;
+    screen.row = rows;
+    screen.wrapOwed = false;
+    if (keyCount + 2 <= KeyQueueCapacity) {
+        pushKeyByte(keys::Extended);
+        pushKeyByte(scan::ScreenWrittenOver);
+    }
+}
+
 // Acts on the signals that arrived since the last look.
 void handleSignals() {
     actOnEndings();
+    bool stoppedHere = false;
     if (posixsignals::takeStop()) {
+        leaveScreenForStop();
         flushOutput();
         restoreTerminal();
         posixsignals::stopHere();
+        stoppedHere = true;
     }
     // Raw mode comes back only where setUp made it: its saved mode is the one to return to.
     if (posixsignals::takeContinue() && modeSaved) {
         enterRawMode();
+        // A continue that came while the mode was set (the process had been
+        // stopped for setting it in the background) is the same return.
+        (void)posixsignals::takeContinue();
+        takeScreenBack(stoppedHere);
     }
     if (posixsignals::takeResize()) {
         takeNewScreenSize();

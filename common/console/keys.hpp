@@ -47,6 +47,9 @@ constexpr uint8_t PasteBegin = 240;
 constexpr uint8_t PasteEnd = 241;
 // The screen changed size: screenColumns and screenRows tell the new one.
 constexpr uint8_t ScreenResized = 242;
+// The program was stopped and continued: others have written on the screen
+// meanwhile, and the cursor stands at the start of a row of its own.
+constexpr uint8_t ScreenWrittenOver = 243;
 // A key or sequence the console does not know; no key map acts on it.
 constexpr uint8_t Unknown = 255;
 

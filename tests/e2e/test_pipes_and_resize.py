@@ -4,6 +4,7 @@ into envask's line."""
 
 import os
 import re
+import signal
 import sys
 import time
 
@@ -46,6 +47,39 @@ class Pipeline(harness.TerminalTestCase):
         self.assertEqual(piped, plain)
         self.assertEqual((piped_dir / "out.bat").read_bytes(), b"SET X=hello wo!rld\r\n")
         self.assertEqual((piped_dir / "log").read_bytes(), b"")
+
+
+class StopAndContinue(harness.TerminalTestCase):
+    """A job stopped while envask edits and brought back with fg: the shell
+    has written over the screen meanwhile, so the prompt and the line are
+    drawn again below, with the cursor on its character."""
+
+    def test_fg_draws_the_prompt_and_the_line_again(self):
+        term = self.terminal(cols=200, rows=30)
+        directory = self.temporary_dir()
+        term.start_shell()
+        term.send_text(f"cd {directory}; clear; X=hello " + term.job_command("envask", "-v", "X", "-f", "out.bat",
+                                                                      "-p", "Say: ") + "\r")
+        term.wait_for_text("Say: hello")
+        term.wait_key_wait()
+        term.send_keys("Left", "Left")
+        term.signal(signal.SIGTSTP)
+        term.wait_for_text("Stopped")
+        term.send_text("fg\r")
+        def drawn_again():
+            lines = term.screen_lines()
+            stopped = max(index for index, line in enumerate(lines) if "Stopped" in line)
+            return [index for index, line in enumerate(lines) if index > stopped and line == "Say: hello"]
+
+        term.wait_until(drawn_again, what="the line drawn again after fg")
+        term.wait_key_wait()
+        self.assertEqual(term.cursor(), (len("Say: hel") + 1, drawn_again()[-1] + 1), term.dump())
+        term.send_text("!")
+        term.wait_for_text("Say: hel!lo")
+        term.send_keys("Enter")
+        term.send_text("echo rc=$?\r")
+        term.wait_for_text("rc=0")
+        self.assertEqual((directory / "out.bat").read_bytes(), b"SET X=hel!lo\r\n")
 
 
 def _command(pid):
