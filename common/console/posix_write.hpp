@@ -1,4 +1,5 @@
-// The write loop the POSIX console files share. POSIX files only.
+// The write loop and terminal release the POSIX console files share. POSIX
+// files only.
 #pragma once
 
 #include <cstddef>
@@ -10,5 +11,11 @@ namespace console::posix {
 // signal that ends the process ends it here. Returns 0, or the run-time error
 // number of the failure.
 int32_t writeAll(int descriptor, const char* bytes, size_t count);
+
+// Puts the terminal back as the user had it, for the rest of the run: no key
+// is read after this. Called before a write that may wait (a FIFO someone
+// filled, a terminal stopped by XOFF), so that the user's keys, Ctrl+C
+// among them, work again meanwhile.
+void releaseTerminal();
 
 }  // namespace console::posix

@@ -311,6 +311,32 @@ class OpenedSafely(AnswerFileTest):
                 self.assertEqual(reader.collect(), received)
                 self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
 
+    def test_a_fifo_that_takes_nothing_more_leaves_the_terminal_free(self):
+        # Someone holds the FIFO open for reading and has filled it: the
+        # write of the line waits, with the terminal already the user's, so
+        # that Ctrl+C ends the run as a break.
+        fifo = self.root / "fifo"
+        os.mkfifo(fifo)
+        reader = FifoReader(fifo)
+        self.addCleanup(reader.close)
+        filler = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, filler)
+        try:
+            while True:
+                os.write(filler, b"x" * 4096)
+        except BlockingIOError:
+            pass
+        term = self.envask(["-p", PROMPT, "-v", "x", "-f", str(fifo)])
+        self.wait_editing(term)
+        term.send_text("abc")
+        term.send_keys("Enter")
+        term.wait_until(lambda: term.stty_now() == term.stty_before(), harness.DEFAULT_TIMEOUT,
+                        "the terminal to be put back while the write waits")
+        self.assertFalse(term.finished())
+        term.send_keys("C-c")
+        self.assertEndsWith(term, 255)
+        self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+
     @needs_root
     def test_a_device_node_is_written_but_never_emptied_or_removed(self):
         node = self.root / "null"
