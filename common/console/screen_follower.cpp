@@ -10,6 +10,18 @@ constexpr uint8_t FirstPrintable = 0x20;
 constexpr uint8_t DeleteByte = 0x7F;
 constexpr int32_t TabWidth = 8;
 
+constexpr uint8_t EscapeByte = 0x1B;
+constexpr uint8_t BellByte = 0x07;
+// Where the follower is in an escape sequence.
+constexpr uint8_t NoEscape = 0;
+constexpr uint8_t AfterEscape = 1;   // ESC, then intermediates (0x20..0x2F) or the final byte
+constexpr uint8_t InCsi = 2;         // ESC [, parameters, then a final byte 0x40..0x7E
+constexpr uint8_t InString = 3;      // ESC ] P X ^ _ ..., ended by BEL or ESC backslash
+constexpr uint8_t FirstIntermediate = 0x20;
+constexpr uint8_t LastIntermediate = 0x2F;
+constexpr uint8_t FirstCsiFinal = 0x40;
+constexpr uint8_t LastCsiFinal = 0x7E;
+
 using characters::isContinuation;
 
 // Bytes of the sequence a byte of 0x80 or more begins; 0 for one that begins none.
@@ -115,6 +127,39 @@ void control(Follower& f, Step& step, uint8_t byte) {
     }
 }
 
+// Follows a byte of an escape sequence; true when it was one.
+bool followEscape(Follower& f, uint8_t byte) {
+    switch (f.escape) {
+        case AfterEscape:
+            if (byte == '[') {
+                f.escape = InCsi;
+            } else if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_') {
+                f.escape = InString;
+            } else if (byte < FirstIntermediate || byte > LastIntermediate) {
+                f.escape = NoEscape;
+            }
+            return true;
+        case InCsi:
+            if (byte >= FirstCsiFinal && byte <= LastCsiFinal) {
+                f.escape = NoEscape;
+            }
+            return true;
+        case InString:
+            if (byte == BellByte) {
+                f.escape = NoEscape;
+            } else if (byte == EscapeByte) {
+                f.escape = AfterEscape;  // the backslash after it ends the string
+            }
+            return true;
+        default:
+            if (byte == EscapeByte) {
+                f.escape = AfterEscape;
+                return true;
+            }
+            return false;
+    }
+}
+
 }  // namespace
 
 bool showsAsReplacement(const Follower& f, const char* bytes, int32_t count) {
@@ -151,6 +196,9 @@ Step follow(Follower& f, uint8_t byte) {
         }
         placeBroken(f, step, f.partial, f.partialCount);
         f.partialCount = 0;
+    }
+    if (followEscape(f, byte)) {
+        return step;
     }
     if (byte < FirstPrintable || byte == DeleteByte) {
         control(f, step, byte);

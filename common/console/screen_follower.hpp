@@ -8,6 +8,9 @@
 // character comes, and wraps then; wrapOwed marks that state, so that the
 // console can settle it ("\r\n") before anything that is not a character.
 //
+// An escape sequence (a colour, a window title) takes no cell: the follower
+// passes over it as terminals do.
+//
 // In UTF-8 a character takes the cells its width gives: a wide character
 // that finds only the last cell of a row free goes to the next row, leaving
 // that cell empty, and a zero-width one joins the cell before it. Bytes that
@@ -32,6 +35,7 @@ struct Follower {
     int32_t lastCells;
     char partial[characters::LongestSequence];  // a character begun in UTF-8
     int32_t partialCount;
+    uint8_t escape;  // how far into an escape sequence (none, after ESC, CSI, string)
 };
 
 // One character put on the screen.

@@ -84,6 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         FollowCase{"BrokenSequenceThenAscii", 10, 1, true, "\xE4\xB8x", "1,1:1? 2,1:1? 3,1:1 ", 4, 1, false},
         FollowCase{"OverlongIsInvalid", 10, 1, true, "\xE0\x80\x80", "1,1:1? 2,1:1? 3,1:1? ", 4, 1, false},
         FollowCase{"C1TakesNoCell", 10, 1, true, "\xC2\x9Bx", "1,1:1 ", 2, 1, false},
+        FollowCase{"ColourTakesNoCell", 10, 1, true, "\x1b[1;32ma\x1b[0mb", "1,1:1 2,1:1 ", 3, 1, false},
+        FollowCase{"TitleTakesNoCell", 10, 1, true, "\x1b]0;t\xC3\xA9\x07" "a\x1b]2;x\x1b\\b", "1,1:1 2,1:1 ", 3,
+                   1, false},
+        FollowCase{"TwoByteEscapeTakesNoCell", 10, 1, true, "\x1b" "7a\x1b(Bb", "1,1:1 2,1:1 ", 3, 1, false},
+        FollowCase{"ColourKeepsAnOwedWrap", 4, 4, true, "a\x1b[0m", "4,1:1 ", 1, 2, true},
         FollowCase{"ScrollAfterTheBottomRight", 2, 1, true, "ab\r\n\r\nxy", "1,1:1 2,1:1 ! 1,3:1 2,3:1 ! ", 1, 3,
                    true}),
     [](const testing::TestParamInfo<FollowCase>& param) { return std::string(param.param.name); });

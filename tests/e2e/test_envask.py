@@ -266,6 +266,23 @@ class Answers(EnvaskTest):
         self.assertEqual(term.wait_exit(), 0)
 
 
+    def test_escape_sequences_in_the_prompt_take_no_cells(self):
+        # A coloured prompt, and one that sets the window title: the line
+        # stands right after the visible text, and the moves follow it.
+        for prompt in ("\x1b[1;32mName:\x1b[0m ", "\x1b]0;title\x07Name: "):
+            with self.subTest(prompt=prompt):
+                term = self.run_envask(["-p", prompt, "-v", "x", "-f", "OUT.BAT"], {"X": "xyz"})
+                self.wait_editing(term, "Name: xyz")
+                self.assertEqual(term.cursor(), (10, 1))
+                term.send_keys("Home")
+                term.wait_until(lambda: term.cursor() == (7, 1), what="the cursor on x")
+                term.send_text("Q")
+                term.wait_until(lambda: term.screen_lines()[0] == "Name: Qxyz" and term.cursor() == (8, 1),
+                                what="Q before xyz")
+                term.send_keys("Enter")
+                self.assertEqual(term.wait_exit(), 0)
+                self.assertEqual(self.file_bytes("OUT.BAT"), b"SET X=Qxyz\r\n")
+
 class Signals(EnvaskTest):
     def test_signal_while_editing(self):
         for number in (signal.SIGTERM, signal.SIGHUP):
