@@ -136,12 +136,13 @@ envask_read() {
     # The answer line comes back through a pipe on descriptor 3, while
     # envask's own output goes where the function's goes. Under "set -e" a
     # code other than 0 must not end the script here; the caller gets it as
-    # the function's result.
+    # the function's result. A descriptor that cannot be set up (standard
+    # output closed) keeps envask from running at all: a run-time error.
     _envask_status=0
     {
         _envask_line=$(_0_=$_envask_value "$_envask_program" "$@" -v _0_ -f /dev/fd/3 3>&1 1>&4 4>&-) ||
             _envask_status=$?
-    } 4>&1
+    } 4>&1 || _envask_status=255
     _envask_rest=
     _envask_value=
 

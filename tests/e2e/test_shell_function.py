@@ -230,6 +230,24 @@ class NoAnswerLine(ShellFunctionTest):
                     self.clear_outputs()
 
 
+    def test_envask_that_cannot_be_started_is_no_answer(self):
+        # With standard output closed the function's descriptors cannot be
+        # set up and envask never runs: that is a run-time error, not 0.
+        text = textwrap.dedent("""\
+            . "$FUNCTION_FILE"
+            answer=old
+            envask_read answer -p "Say> " >&- 2> message.out
+            printf '%s' "$?" > code.out
+            printf '%s' "$answer" > answer.out
+        """)
+        for shell in self.shells:
+            with self.subTest(shell=shell):
+                term = self.start(shell, text)
+                self.assertEqual(term.wait_exit(), 0, term.dump())
+                self.assertEqual((self.read("code.out"), self.read("answer.out")), ("255", "old"))
+                self.clear_outputs()
+
+
 class PrivateValue(ShellFunctionTest):
     def test_exported_look_alikes_are_never_taken_for_the_value(self):
         text = textwrap.dedent("""\
