@@ -767,6 +767,8 @@ void platform::emit(const char* bytes, int32_t count) { ::emit(bytes, static_cas
 
 int32_t posix::writeAll(int descriptor, const char* bytes, size_t count) { return ::writeAll(descriptor, bytes, count); }
 
+void posix::flushOutput() { ::flushOutput(); }
+
 void posix::releaseTerminal() { leaveTerminal(); }
 
 void endProcess(uint8_t exitCode) {

@@ -761,6 +761,8 @@ int32_t console::windows::writeAll(HANDLE handle, const char* bytes, size_t coun
     return ::writeAll(handle, bytes, count);
 }
 
+void console::windows::flushOutput() { ::flushOutput(); }
+
 int32_t console::windows::errorNumberFor(DWORD error) { return ::errorNumberFor(error); }
 
 UINT console::windows::consoleCodePage() { return ::consoleCodePage(); }

@@ -56,6 +56,7 @@ void writeFileBytes(const char* bytes, size_t count) {
     if (fileFd < 0) {
         fileFailed(EBADF);
     }
+    console::posix::flushOutput();
     console::posix::releaseTerminal();
     const int32_t error = console::posix::writeAll(fileFd, bytes, count);
     if (error != 0) {

@@ -37,6 +37,7 @@ void writeFileBytes(const char* bytes, size_t count) {
     if (fileHandle == INVALID_HANDLE_VALUE) {
         console::runtimeError(errorNumberFor(ERROR_INVALID_HANDLE));
     }
+    console::windows::flushOutput();
     const int32_t error = console::windows::writeAll(fileHandle, bytes, count);
     if (error != 0) {
         console::runtimeError(error);

@@ -209,6 +209,16 @@ class OutputElsewhere(Case):
         self.assertEqual(run.stdout_bytes(), b"")
         self.assertRestored(run)
 
+    def test_an_answer_file_on_the_terminal_comes_after_the_line(self):
+        run = self.pty(["envask", "-v", "X", "-f", "/dev/stdout", "-p", "Name: "], env={"X": "abc"})
+        run.wait_for(b"Name: abc")
+        run.wait_key_wait()
+        run.send(b"d\r")
+        self.assertEqual(run.wait(), 0)
+        shown = bytes(run.screen).replace(PASTE_OFF, b"")
+        self.assertTrue(shown.endswith(b"d\r\r\nSET X=abcd\r\r\n"), run.screen)
+        self.assertRestored(run)
+
     def test_envask_messages_still_go_to_standard_output(self):
         run = self.pty(["envask", "-v", "X"], stdout="pipe")
         self.assertEqual(run.wait(), 3)
