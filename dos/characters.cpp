@@ -47,8 +47,6 @@ int32_t clusterWidth(const char*, int32_t, bool) { return 1; }
 
 namespace cutcharacter {
 
-bool beginsCharacter(const char*, int32_t) { return false; }
-
 void dropCutCharacter(ShortText&, bool) {}
 
 }  // namespace cutcharacter

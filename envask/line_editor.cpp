@@ -186,9 +186,13 @@ void flushScratch() {
     }
 }
 
+// Each write ends between characters: the console takes a sequence that a
+// write cuts short as broken.
 void put(const char* bytes, int32_t count) {
     for (int32_t index = 0; index < count; ++index) {
-        if (scratchUsed == ScratchCapacity - 1) {
+        const bool roomForASequence = scratchUsed + characters::LongestSequence < ScratchCapacity;
+        if (scratchUsed == ScratchCapacity - 1 ||
+            (!roomForASequence && !characters::isContinuation(static_cast<uint8_t>(bytes[index])))) {
             flushScratch();
         }
         scratchLine[scratchUsed++] = bytes[index];

@@ -12,8 +12,8 @@ namespace {
 constexpr char SecondByteTries[] = {'\x80', '\x90', '\xA0'};
 constexpr char LaterByte = '\x80';
 
-}  // namespace
-
+// Whether the `count` bytes at `bytes` are the start of a UTF-8 character
+// whose other bytes are missing.
 bool beginsCharacter(const char* bytes, int32_t count) {
     char trial[characters::LongestSequence];
     for (char second : SecondByteTries) {
@@ -30,6 +30,8 @@ bool beginsCharacter(const char* bytes, int32_t count) {
     }
     return false;
 }
+
+}  // namespace
 
 void dropCutCharacter(ShortText& text, bool utf8) {
     if (!utf8 || text.length < ShortTextCapacity) {

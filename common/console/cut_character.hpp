@@ -7,10 +7,6 @@
 
 namespace cutcharacter {
 
-// Whether the `count` bytes at `bytes` are the start of a UTF-8 character
-// whose other bytes are missing.
-bool beginsCharacter(const char* bytes, int32_t count);
-
 // A full text may have been cut inside a UTF-8 character: that character's
 // first bytes are dropped. Any other text is left as it is.
 void dropCutCharacter(ShortText& text, bool utf8);

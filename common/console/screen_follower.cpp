@@ -1,7 +1,5 @@
 #include "screen_follower.hpp"
 
-#include "cut_character.hpp"
-
 namespace screenfollower {
 
 namespace {
@@ -167,10 +165,7 @@ bool showsAsReplacement(const Follower& f, const char* bytes, int32_t count) {
     if (!f.utf8 || byte < 0x80 || (f.partialCount > 0 && isContinuation(byte))) {
         return false;
     }
-    if (characters::decodeUtf8(bytes, count).valid) {
-        return false;
-    }
-    return count >= characters::LongestSequence || !cutcharacter::beginsCharacter(bytes, count);
+    return !characters::decodeUtf8(bytes, count).valid;
 }
 
 Follower start(int32_t columns, int32_t rows, int32_t column, int32_t row, bool utf8) {

@@ -62,10 +62,11 @@ struct Step {
 
 // Whether the byte at `bytes`, the first of the `count` still to write, is
 // one that terminals show as they like (a replacement mark, or nothing at
-// all): in UTF-8, a byte that begins no character, whole or cut short by the
-// end of the write, and continues none begun before. The console writes
-// U+FFFD in its place, which every terminal shows in the one cell the
-// follower gives it.
+// all): in UTF-8, a byte that begins no whole character within the write and
+// continues none begun before. The console writes U+FFFD in its place, which
+// every terminal shows in the one cell the follower gives it; its writes
+// while drawing end between characters, so a sequence that the end of one
+// cuts short is broken.
 bool showsAsReplacement(const Follower& follower, const char* bytes, int32_t count);
 
 // A follower for a screen of that size with the cursor at column, row.

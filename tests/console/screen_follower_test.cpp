@@ -127,8 +127,8 @@ TEST(Follow, WideAtTheBottomRightScrollsFirst) {
     EXPECT_EQ(follower.row, 3);
 }
 
-// Which bytes the console writes as U+FFFD: the ones that begin no character
-// and continue none, whether or not more bytes follow in the write.
+// Which bytes the console writes as U+FFFD: the ones that begin no whole
+// character within the write and continue none.
 TEST(Follow, BytesThatTerminalsShowAsTheyLikeAreReplaced) {
     const struct {
         const char* label;
@@ -139,7 +139,7 @@ TEST(Follow, BytesThatTerminalsShowAsTheyLikeAreReplaced) {
     } cases[] = {
         {"ascii", true, "", "a", false},
         {"whole_character", true, "", "\xC3\xA9", false},
-        {"character_the_write_cuts_short", true, "", "\xE4\xB8", false},
+        {"character_the_write_cuts_short", true, "", "\xE4\xB8", true},
         {"continuing_one_begun_before", true, "\xE4", "\xB8\xAD", false},
         {"lead_byte_before_ascii", true, "", "\xC3:", true},
         {"lone_continuation", true, "", "\x80" "a", true},

@@ -218,6 +218,14 @@ class Utf8EditingCases:
         ])
         self.finish(term, b"Qxy")
 
+    def test_prompt_that_ends_inside_a_character(self):
+        for value, keys, after in (("abc", [(("Home",), None, 0), ("Q", "Qabc", 1)], b"Qabc"),
+                                   (None, [("é", "é", 1), (("BSpace",), "", 0), ("x", "x", 1)], b"x")):
+            with self.subTest(value=value):
+                term, text = self.started("x\udcc3", value)
+                self.walk(term, text, keys)
+                self.finish(term, after)
+
     def test_wide_character_at_the_row_end_goes_to_the_next_row(self):
         prompt = "P" * (self.COLS - 6)  # the line starts six cells before the edge
         term, text = self.started(prompt, "abcde日f")

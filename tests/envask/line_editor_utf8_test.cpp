@@ -215,6 +215,23 @@ TEST(Utf8Editing, TheByteBufferStillBoundsTheLine) {
     EXPECT_EQ(run(80, 1, nearlyFull + "ɐ", {}, s, true), nearlyFull + "ɐ");
 }
 
+// A line whose shown form outgrows the drawing's scratch line goes out in
+// several writes, each of them ending between characters.
+TEST(Utf8Editing, EveryWriteEndsBetweenCharacters) {
+    Settings s;
+    s.maxLength = LineCapacity - 1;
+    const std::string value = "a" + std::string(1000, '\xFF');  // each 0xFF shown as the three bytes of U+FFFD
+    EXPECT_EQ(run(80, 1, value, {}, s, true), value);
+    const std::vector<std::string>& writes = testconsole::textWrites();
+    ASSERT_GT(writes.size(), 1U);
+    const std::string replacement = "\xEF\xBF\xBD";
+    for (const std::string& text : writes) {
+        const bool whole = text.back() == 'a' || text.back() == '\r' ||
+                           (text.size() >= 3 && text.compare(text.size() - 3, 3, replacement) == 0);
+        EXPECT_TRUE(whole) << text.size();
+    }
+}
+
 TEST(Utf8Editing, ThePromptsCellsPlaceTheLine) {
     testconsole::reset(80, 25);
     testconsole::setUtf8(true);

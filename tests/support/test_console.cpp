@@ -38,6 +38,7 @@ struct State {
     std::deque<KeyPress> keys;
     size_t offset = 0;  // bytes of the front key already read
     std::string out;
+    std::vector<std::string> textWrites;
     std::vector<std::string> words;
     bool split = true;
     std::string tail;
@@ -169,6 +170,7 @@ size_t keysLeft() { return state.keys.size(); }
 
 const std::string& output() { return state.out; }
 void clearOutput() { state.out.clear(); }
+const std::vector<std::string>& textWrites() { return state.textWrites; }
 
 std::string screenRow(int32_t row) {
     std::string text;
@@ -343,12 +345,14 @@ int32_t screenColumns() { return state.columns; }
 int32_t screenRows() { return state.rows; }
 
 void writeText(const ShortText& text) {
+    state.textWrites.emplace_back(text.text, static_cast<size_t>(text.length));
     for (int32_t index = 0; index < text.length; ++index) {
         putByte(text.text[index]);
     }
 }
 
 void writeText(const char* text) {
+    state.textWrites.emplace_back(text);
     for (; *text != '\0'; ++text) {
         putByte(*text);
     }

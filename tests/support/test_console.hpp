@@ -51,6 +51,8 @@ size_t keysLeft();
 // Standard output as written, and the screen.
 const std::string& output();
 void clearOutput();
+// Each text written with writeText, one entry a call.
+const std::vector<std::string>& textWrites();
 std::string screenRow(int32_t row);        // the row's cells as text, trailing blanks kept
 // A cell's text: its character with any marks, "" for the right half of a
 // wide character, U+FFFD where the terminal shows bytes it cannot read.
