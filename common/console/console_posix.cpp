@@ -71,6 +71,7 @@ char programPathText[PATH_MAX + 1];
 int terminalFd = -1;
 termios originalMode;
 bool modeSaved;  // originalMode holds the terminal's own settings
+bool rawPending;  // setUp is done; raw mode begins where keys are first needed
 volatile sig_atomic_t rawActive;  // read by the signal handler's restore
 bool stdoutIsTerminal;
 int32_t columns = console::DefaultScreenColumns;
@@ -159,6 +160,22 @@ void enterRawMode() {
     if (setMode(raw)) {
         rawActive = 1;
         switchPasteMarking(true);
+    }
+}
+
+// Raw mode begins at the first key wait or drawing, not in setUp: a run that
+// ends at its command line (help, a wrong option, a file that cannot be
+// opened) never touches the terminal's mode, which would stop it as a
+// background job.
+void beginRawMode() {
+    if (!rawPending) {
+        return;
+    }
+    rawPending = false;
+    enterRawMode();
+    if (rawActive == 0) {
+        close(terminalFd);
+        terminalFd = -1;
     }
 }
 
@@ -277,8 +294,8 @@ void handleSignals() {
         posixsignals::stopHere();
         stoppedHere = true;
     }
-    // Raw mode comes back only where setUp made it: its saved mode is the one to return to.
-    if (posixsignals::takeContinue() && modeSaved) {
+    // Raw mode comes back only once it has begun: its saved mode is the one to return to.
+    if (posixsignals::takeContinue() && modeSaved && !rawPending) {
         enterRawMode();
         // A continue that came while the mode was set (the process had been
         // stopped for setting it in the background) is the same return.
@@ -480,6 +497,7 @@ void decodeInput(bool inputComplete) {
 // end it; an escape sequence cut short gets a short wait for its rest from
 // its latest byte on, then is decided as it stands.
 bool awaitKey(posixtiming::Nanoseconds deadline) {
+    beginRawMode();
     if (terminalFd < 0) {
         noTerminal(exitCodeFor(console::ErrorNoKeyboard));
     }
@@ -665,11 +683,7 @@ void setUp() {
     // terminal itself (tcgetsid fails for any other terminal).
     stdoutIsTerminal = isatty(STDOUT_FILENO) != 0 && tcgetsid(STDOUT_FILENO) == getsid(0);
     keyDecoding.utf8 = textIsUtf8();
-    enterRawMode();
-    if (rawActive == 0) {
-        close(terminalFd);
-        terminalFd = -1;
-    }
+    rawPending = true;
 }
 
 uint8_t nextKeyByte() {
@@ -679,6 +693,7 @@ uint8_t nextKeyByte() {
 }
 
 bool keyWaiting() {
+    beginRawMode();
     handleSignals();
     if (keyCount == 0 && terminalFd >= 0) {
         (void)waitForInput(NoWait);
@@ -697,6 +712,7 @@ bool keyWithin(uint32_t milliseconds) {
 }
 
 void discardTypeAhead() {
+    beginRawMode();
     handleSignals();
     if (terminalFd >= 0) {
         for (int32_t reads = 0; reads < DiscardReadsAtMost && waitForInput(NoWait) == WaitResult::Input; ++reads) {
@@ -717,6 +733,7 @@ void drawOnScreen() {
         return;
     }
     drawing = true;
+    beginRawMode();
     if (terminalFd < 0) {
         return;  // nothing to draw on: output stays where it was
     }

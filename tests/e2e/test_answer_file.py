@@ -9,6 +9,7 @@ Tests that need a second user, mknod or a mount namespace run only as root
 
 import os
 import pathlib
+import shlex
 import shutil
 import signal
 import stat
@@ -383,6 +384,31 @@ class OpenedSafely(AnswerFileTest):
                 term.send_keys("Enter")
                 self.assertEqual(term.wait_exit(), 0)
                 self.assertEqual(out.read_bytes(), b"SET X=abc\r\n")
+
+
+class CommandLineInTheBackground(AnswerFileTest):
+    def test_a_run_that_needs_no_key_leaves_the_terminal_alone(self):
+        # A background job that touches the terminal's mode is stopped by the
+        # system: a file that cannot be opened, or a wrong command line, must
+        # be said and ended without that, as the help screen must.
+        output = self.root / "out"
+        cases = [
+            ("envask", ["-v", "x", "-f", str(self.root / "missing" / "OUT.BAT")], 3, "Cannot open file for output"),
+            ("envask", ["-v", "x"], 3, "Output file name not specified"),
+            ("envask", ["-h"], 0, "Usage: envask"),
+            ("tapsel", ["-h"], 0, "Usage: tapsel"),
+            ("tapsel", ["-d", "Q"], 0, "Default keystroke not in list of valid keys"),
+        ]
+        for program, arguments, code, message in cases:
+            with self.subTest(program=program, arguments=arguments):
+                command = shlex.join([harness.program_path(program), *arguments])
+                script = f"set -m; {command} > {shlex.quote(str(output))} & wait $!; echo \"code=$?\"; kill -9 $! 2>/dev/null; true"
+                term = self.terminal()
+                term.start("bash", "-c", script, cwd=self.root)
+                self.assertEqual(term.wait_exit(), 0, term.dump())
+                term.wait_for_text(f"code={code}")
+                self.assertIn(message, output.read_text())
+                os.remove(output)
 
 
 class NewAndExistingFileModes(AnswerFileTest):
