@@ -94,19 +94,51 @@ KeyCode readCharacter(uint8_t first, bool utf8) {
     return entry.key;
 }
 
+// A paste that is pending is read past, to its end, as no key was pressed;
+// so is the end of one whose start was dropped as type-ahead. Any other
+// key is left pending (false).
+bool pasteSkipped() {
+    const uint8_t first = nextByte();
+    if (first != keys::Extended) {
+        holdBytes(reinterpret_cast<const char*>(&first), 1);
+        return false;
+    }
+    const uint8_t scanCode = nextByte();
+    if (scanCode != scan::PasteBegin && scanCode != scan::PasteEnd) {
+        const uint8_t key[] = {first, scanCode};
+        holdBytes(reinterpret_cast<const char*>(key), 2);
+        return false;
+    }
+    while (scanCode == scan::PasteBegin) {
+        if (nextByte() == keys::Extended && nextByte() == scan::PasteEnd) {
+            break;
+        }
+    }
+    return true;
+}
+
 // The timed wait. Returns true when the time ran out with no key pending; a
-// pending key always wins, even one that arrives as the time runs out. The
-// console sleeps between readings of the clock.
+// pending key always wins, even one that arrives as the time runs out. A
+// paste is no key and does not end it. The console sleeps between readings
+// of the clock.
 bool timedOut() {
     Stopwatch watch;
     stopwatch::start(watch, static_cast<uint32_t>(settings.timeoutSeconds) * MillisecondsPerSecond);
     stopwatch::update(watch);
     while (!stopwatch::expired(watch)) {
-        if (heldCount > 0 || console::keyWithin(stopwatch::millisecondsLeft(watch))) {
+        if (heldCount > 0) {
+            return false;
+        }
+        if (console::keyWithin(stopwatch::millisecondsLeft(watch)) && !pasteSkipped()) {
             return false;
         }
     }
-    return !byteWaiting();
+    while (byteWaiting()) {
+        if (!pasteSkipped()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Reads keys until one is in the list or is Ctrl+C. Nothing pasted counts:

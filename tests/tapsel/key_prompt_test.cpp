@@ -394,6 +394,27 @@ TEST_F(TimedWaitTest, ExtendedKeyDuringTheWaitEndsTheTimedWait) {
     EXPECT_EQ(run().exitCode, 2);
 }
 
+// A paste is no key press, even an empty one or the end of one whose start
+// was dropped: the time still runs out, and a key after it still counts.
+TEST_F(TimedWaitTest, PasteDuringTheWaitIsNoKey) {
+    const std::string begin = testconsole::key(scan::PasteBegin);
+    const std::string end = testconsole::key(scan::PasteEnd);
+    for (const std::string& paste : {begin + "n" + end, begin + end, end}) {
+        SCOPED_TRACE(paste.size());
+        SetUp();
+        testconsole::pressAt(1.0, paste);
+        const Outcome result = run();
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_GE(testconsole::clock(), TenOClock + 3.0);
+        EXPECT_LT(testconsole::clock(), TenOClock + 3.1);
+    }
+    SetUp();
+    testconsole::pressAt(1.0, begin + "y" + end);
+    testconsole::pressAt(1.5, "n");
+    EXPECT_EQ(run().exitCode, 2);
+    EXPECT_LT(testconsole::clock(), TenOClock + 1.6);
+}
+
 TEST_F(TimedWaitTest, TypeAheadDoesNotCutTheWaitShort) {
     testconsole::typeAhead("n");
     const Outcome result = run();
