@@ -156,6 +156,20 @@ class LateTerminal(Case):
         self.assertRestored(run)
 
 
+class PasteInTheTimedWait(Case):
+
+    def test_a_paste_never_ends_tapsels_timed_wait(self):
+        run = self.pty(["tapsel", "-t", "N,2"])
+        run.wait_for(PROMPT)
+        started = time.monotonic()
+        run.pump(0.3)
+        run.send(b"\x1b[200~y\x1b[201~")
+        self.assertEqual(run.wait(), 2)
+        self.assertGreater(time.monotonic() - started, 1.5)
+        self.assertTrue(run.screen.endswith(PROMPT + b"N\r\r\n" + PASTE_OFF), run.screen)
+        self.assertRestored(run)
+
+
 class TypeAhead(Case):
     """Keys typed before anything shows are dropped; a key typed the moment
     the prompt or the line shows always counts."""
