@@ -16,8 +16,17 @@ set -eu
 cd "$(dirname "$0")/.."
 started=$(date +%s)
 
-# Two levels deep, for tmux's and Wine's folders of sockets.
-tmp_listing() { find /tmp -mindepth 1 -maxdepth 2 2>/dev/null | LC_ALL=C sort; }
+# Two levels deep, for tmux's and Wine's folders of sockets. A clone that
+# itself lives in /tmp keeps its build folders: those are not left-overs.
+root=$(pwd -P)
+tmp_listing() {
+  find /tmp -mindepth 1 -maxdepth 2 2>/dev/null | LC_ALL=C sort | while IFS= read -r path; do
+    case "$(cd "$(dirname "$path")" 2>/dev/null && pwd -P)/$(basename "$path")/" in
+      "$root"/*) ;;
+      *) echo "$path" ;;
+    esac
+  done
+}
 tmp_before=$(tmp_listing)
 
 sh scripts/install-deps.sh test
