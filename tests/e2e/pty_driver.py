@@ -69,6 +69,14 @@ class PtyRun:
             out = open(stdout, "wb")
 
         def child():
+            # The test decides what the program finds ignored, not the shell
+            # that started the test run (nohup leaves SIGHUP ignored).
+            for number in signal.valid_signals():
+                if number not in (signal.SIGKILL, signal.SIGSTOP):
+                    try:
+                        signal.signal(number, signal.SIG_DFL)
+                    except (OSError, ValueError):
+                        pass
             os.setsid()
             fd = os.open(slave_name, os.O_RDWR)  # becomes the controlling terminal
             os.close(fd)
