@@ -317,6 +317,17 @@ class Terminal:
         self.send_keys("Escape")
         time.sleep(ESCAPE_PAUSE)
 
+    def type_keys(self, keys):
+        """Types each entry in turn: text literally, a tuple as tmux key
+        names; Esc alone goes through press_escape."""
+        for key in keys:
+            if key == ("Escape",):
+                self.press_escape()
+            elif isinstance(key, tuple):
+                self.send_keys(*key)
+            else:
+                self.send_text(key)
+
     def wait_key_wait(self, timeout=DEFAULT_TIMEOUT):
         """Waits until the program waits for a key with no time limit.
 

@@ -100,22 +100,13 @@ class AnswerFileTest(harness.TerminalTestCase):
         returns the terminal after the end."""
         term = self.envask(["-p", PROMPT, "-v", "x", "-f", str(file_name), *options], **start)
         self.wait_editing(term)
-        self.send(term, keys)
+        term.type_keys(keys)
         term.wait_exit()
         return term
 
     def wait_editing(self, term):
         term.wait_for_text(PROMPT.rstrip())
         term.wait_key_wait()
-
-    def send(self, term, keys):
-        for key in keys:
-            if key == ("Escape",):
-                term.press_escape()
-            elif isinstance(key, tuple):
-                term.send_keys(*key)
-            else:
-                term.send_text(key)
 
     def refused(self, file_name, options=(), **start):
         """Runs envask on a name it must refuse; checks the message, the exit
@@ -146,7 +137,7 @@ class OnlyOurFileIsRemoved(AnswerFileTest):
         if isinstance(way, signal.Signals):
             term.signal(way)
         else:
-            self.send(term, way)
+            term.type_keys(way)
 
     def run_with_swap(self, swap):
         """For each way out: starts envask on OUT.BAT, lets `swap` change the
@@ -353,7 +344,7 @@ class OpenedSafely(AnswerFileTest):
                 if isinstance(way, signal.Signals):
                     term.signal(way)
                 else:
-                    self.send(term, way)
+                    term.type_keys(way)
                 self.assertEndsWith(term, code)
                 self.assertTrue(stat.S_ISCHR(os.lstat(node).st_mode))
         # A secret never goes to a device, not even one the user may write.

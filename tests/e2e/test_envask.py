@@ -91,16 +91,6 @@ class EnvaskTest(harness.TerminalTestCase):
         code = term.wait_exit()
         return code, output.read_bytes()
 
-    def send(self, term, keys):
-        """Sends text, or tmux key names given in a tuple."""
-        for key in keys:
-            if key == ("Escape",):
-                term.press_escape()
-            elif isinstance(key, tuple):
-                term.send_keys(*key)
-            else:
-                term.send_text(key)
-
     def wait_editing(self, term, ready=PROMPT):
         term.wait_for_text(ready.rstrip())
         term.wait_key_wait()
@@ -110,7 +100,7 @@ class EnvaskTest(harness.TerminalTestCase):
         waits for them and returns the exit code and the terminal."""
         term = self.run_envask(["-p", PROMPT, "-f", "OUT.BAT"] + arguments, env)
         self.wait_editing(term, ready)
-        self.send(term, keys)
+        term.type_keys(keys)
         return term.wait_exit(), term
 
 
@@ -353,7 +343,7 @@ class ShellFunction(EnvaskTest):
         # screen shows the prompt once envask waits, and a pause covers the rest.
         term.wait_for_text(ready.rstrip())
         time.sleep(harness.SETTLE_TIME)
-        self.send(term, keys)
+        term.type_keys(keys)
         code = term.wait_exit()
         answer = self.file_bytes("answer.out")
         self.assertEqual(os.listdir(answer_files), [], "the answer file is removed")
