@@ -11,6 +11,7 @@ if [ ! -f "$data/UnicodeData.txt" ] || [ ! -f "$data/EastAsianWidth.txt" ]; then
 fi
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
+trap 'exit 130' INT TERM HUP
 python3 "$root/scripts/generate-character-tables.py" "$data" "$out"
 if ! cmp -s "$out" "$root/common/console/character_tables.cpp"; then
   echo "common/console/character_tables.cpp differs from what scripts/generate-character-tables.py makes from $data:"

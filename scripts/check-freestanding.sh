@@ -5,6 +5,7 @@ set -eu
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+trap 'exit 130' INT TERM HUP
 version=$(sh "$root/scripts/project-version.sh")
 status=0
 for source in "$root"/common/console/*.cpp "$root"/common/cmdline/*.cpp "$root"/tapsel/*.cpp "$root"/envask/*.cpp; do

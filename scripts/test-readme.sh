@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 version=$(sh scripts/project-version.sh)
 work=$(mktemp -d "${TMPDIR:-/tmp}/utils-readme.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM HUP
 fail() {
   echo "README test failed: $*" >&2
   exit 1

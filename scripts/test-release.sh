@@ -18,6 +18,7 @@ work=$(mktemp -d "$root/build-release-test.XXXXXX")
 # The answer-file tests run the unpacked programs as a second user too.
 chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM HUP
 fail() {
   echo "release test failed: $*" >&2
   exit 1
