@@ -30,6 +30,7 @@ constexpr int32_t AbortEchoCells = 2;
 
 // Bytes below this one are control keys.
 constexpr uint8_t FirstPrintable = 32;
+constexpr uint8_t FirstNonAscii = 0x80;  // a UTF-8 lead or continuation byte from here on
 // Redirection characters, which a SET line in a batch file cannot carry.
 constexpr uint8_t LessThan = '<';
 constexpr uint8_t GreaterThan = '>';
@@ -538,7 +539,7 @@ void handleKey(uint8_t byte, const char* restoreCopy) {
     if (byte < FirstPrintable) {
         return;
     }
-    if (utf8 && byte >= 0x80) {
+    if (utf8 && byte >= FirstNonAscii) {
         typeFromKeyboard(byte);
         return;
     }
