@@ -309,10 +309,6 @@ void handleSignals() {
 
 int32_t errorNumberFor(int error) { return (error == ENOSPC || error == 0) ? console::ErrorDiskFull : error; }
 
-uint8_t exitCodeFor(int32_t errorNumber) {
-    return console::runtimeErrorExitCode(errorNumber);
-}
-
 // Writes the whole block or reports the error number (0 for success).
 int32_t writeAll(int fd, const char* bytes, size_t count) {
     while (count > 0) {
@@ -347,7 +343,7 @@ int32_t writeAll(int fd, const char* bytes, size_t count) {
     (void)writeAll(STDERR_FILENO, line, length);
     leaveTerminal();
     console::textfile::removeUnfinished();
-    _exit(exitCodeFor(errorNumber));
+    _exit(console::runtimeErrorExitCode(errorNumber));
 }
 
 void flushOutput() {
@@ -499,7 +495,7 @@ void decodeInput(bool inputComplete) {
 bool awaitKey(posixtiming::Nanoseconds deadline) {
     beginRawMode();
     if (terminalFd < 0) {
-        noTerminal(exitCodeFor(console::ErrorNoKeyboard));
+        noTerminal(console::runtimeErrorExitCode(console::ErrorNoKeyboard));
     }
     for (;;) {
         handleSignals();
@@ -803,7 +799,7 @@ void runtimeError(int32_t errorNumber) {
     }
     leaveTerminal();
     textfile::removeUnfinished();
-    _exit(exitCodeFor(errorNumber));
+    _exit(console::runtimeErrorExitCode(errorNumber));
 }
 
 uint32_t clockMilliseconds() {
