@@ -18,21 +18,14 @@ warnings="-Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wcas
   -Wnon-virtual-dtor -Wundef -Werror"
 # The version of the release, as the CMake builds get it.
 defines="-DPROGRAM_VERSION=\"$(sh "$root/scripts/project-version.sh")\""
-includes="-I$root/common/console -I$root/common/cmdline -I$root/tapsel -I$root/envask -I$root/dos"
+platform="$root/common/console/dos"
+includes="-I$root/common/console -I$root/common/text -I$root/common/cmdline -I$root/tapsel -I$root/envask -I$platform"
 
-# Sources of each program; the platform files of other systems stay out.
+# Sources of each program: the core, the DOS folder, and no Unicode tables
+# (the DOS folder's characters.cpp stands in for common/text/unicode/).
 core_sources() {
-  for source in "$root"/common/console/*.cpp "$root"/common/cmdline/*.cpp; do
-    case $(basename "$source") in
-      console_*.cpp | *_posix.cpp | *_windows.cpp | *_dos.cpp) ;;
-      characters.cpp | character_properties.cpp | character_tables.cpp | cut_character.cpp) ;;  # see dos/characters.cpp
-      *) echo "$source" ;;
-    esac
-  done
-  echo "$root/common/console/console_dos.cpp"
-  echo "$root/dos/characters.cpp"
-  echo "$root/dos/runtime.cpp"
-  echo "$root/dos/start.S"
+  ls "$root"/common/console/*.cpp "$root"/common/text/*.cpp "$root"/common/cmdline/*.cpp \
+    "$platform"/*.cpp "$platform"/*.S
 }
 
 object_for() {
@@ -68,7 +61,7 @@ link() {
   name=$1
   stack=$2
   shift 2
-  ld -m elf_i386 --gc-sections --no-warn-rwx-segments --defsym=STACK_SIZE="$stack" -T "$root/dos/com.ld" -Map "$out/$name.map" \
+  ld -m elf_i386 --gc-sections --no-warn-rwx-segments --defsym=STACK_SIZE="$stack" -T "$platform/com.ld" -Map "$out/$name.map" \
     -o "$out/$name.elf" "$@"
   objcopy -O binary "$out/$name.elf" "$out/$name.COM"
   image=$(wc -c < "$out/$name.COM")
@@ -97,5 +90,5 @@ link TAPSEL 8192 $core_objects $(program_objects tapsel)
 # shellcheck disable=SC2046,SC2086
 link ENVASK 12288 $core_objects $(program_objects envask)
 # shellcheck disable=SC2086
-link KEYFEED 4096 "$(object_for "$root/dos/start.S")" "$(object_for "$root/dos/runtime.cpp")" \
+link KEYFEED 4096 "$(object_for "$platform/start.S")" "$(object_for "$platform/runtime.cpp")" \
   "$(object_for "$feeder/keyfeed.cpp")" "$(object_for "$feeder/keyfeed_vector.S")"

@@ -13,9 +13,9 @@ out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 trap 'exit 130' INT TERM HUP
 python3 "$root/scripts/generate-character-tables.py" "$data" "$out"
-if ! cmp -s "$out" "$root/common/console/character_tables.cpp"; then
-  echo "common/console/character_tables.cpp differs from what scripts/generate-character-tables.py makes from $data:"
-  diff "$root/common/console/character_tables.cpp" "$out" | head -20
+if ! cmp -s "$out" "$root/common/text/unicode/character_tables.cpp"; then
+  echo "common/text/unicode/character_tables.cpp differs from what scripts/generate-character-tables.py makes from $data:"
+  diff "$root/common/text/unicode/character_tables.cpp" "$out" | head -20
   exit 1
 fi
 echo "the character tables match the Unicode data in $data"

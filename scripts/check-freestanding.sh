@@ -1,6 +1,7 @@
 #!/bin/sh
 # Compiles every platform-independent source in 16-bit freestanding mode, so
-# that nothing in the core comes to depend on a C or C++ library.
+# that nothing in the core comes to depend on a C or C++ library. The core is
+# every source outside the platform folders under common/console/.
 set -eu
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 out=$(mktemp -d)
@@ -8,14 +9,13 @@ trap 'rm -rf "$out"' EXIT
 trap 'exit 130' INT TERM HUP
 version=$(sh "$root/scripts/project-version.sh")
 status=0
-for source in "$root"/common/console/*.cpp "$root"/common/cmdline/*.cpp "$root"/tapsel/*.cpp "$root"/envask/*.cpp; do
-  case $(basename "$source") in
-    console_*.cpp | *_posix.cpp | *_windows.cpp | *_dos.cpp) continue ;;   # platform files may use anything
-  esac
+for source in "$root"/common/console/*.cpp "$root"/common/text/*.cpp "$root"/common/text/unicode/*.cpp \
+    "$root"/common/cmdline/*.cpp "$root"/tapsel/*.cpp "$root"/envask/*.cpp; do
+  object="$out/$(echo "${source#"$root"/}" | tr '/' '_').o"
   if ! g++ -std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-pic \
       -Wall -Wextra -Werror -DPROGRAM_VERSION="\"$version\"" \
-      -I"$root/common/console" -I"$root/common/cmdline" -I"$root/tapsel" -I"$root/envask" \
-      -c "$source" -o "$out/$(basename "$source").o"; then
+      -I"$root/common/console" -I"$root/common/text" -I"$root/common/cmdline" -I"$root/tapsel" -I"$root/envask" \
+      -c "$source" -o "$object"; then
     echo "not freestanding: $source"
     status=1
   fi

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes common/console/character_tables.cpp from the Unicode data files.
+"""Writes common/text/unicode/character_tables.cpp from the Unicode data files.
 
 Cell widths follow what terminals do: 2 for East Asian Wide (W) and
 Fullwidth (F), 0 for combining marks (Mn, Me), format characters (Cf, but
@@ -21,7 +21,7 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DATA = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode"
-OUTPUT = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "common/console/character_tables.cpp")
+OUTPUT = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "common/text/unicode/character_tables.cpp")
 
 # Unassigned code points in these blocks are wide, as EastAsianWidth.txt's
 # header says.

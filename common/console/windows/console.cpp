@@ -35,7 +35,7 @@
 #include "keys.hpp"
 #include "platform.hpp"
 #include "text_file.hpp"
-#include "windows_support.hpp"
+#include "support.hpp"
 
 namespace {
 

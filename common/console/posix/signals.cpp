@@ -1,7 +1,7 @@
 // +---------------------------------------------------------------------+
 // | Signal handling of the POSIX console: only POSIX code lives here.   |
 // +---------------------------------------------------------------------+
-#include "console_posix_signals.hpp"
+#include "signals.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

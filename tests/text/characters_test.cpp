@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "character_tables.hpp"
+#include "unicode/character_tables.hpp"
 #include "characters.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 //
 // Without a terminal everything but reading a key works.
 //
-// Signals (console_posix_signals.cpp) only set a flag and wake the key wait
+// Signals (signals.cpp) only set a flag and wake the key wait
 // through a pipe; the work they ask for (restore the terminal, remove the
 // unfinished output file, end by the signal) happens in the normal flow.
 
@@ -34,13 +34,13 @@
 #include <clocale>
 
 #include "console.hpp"
-#include "console_posix_signals.hpp"
-#include "console_posix_timing.hpp"
+#include "signals.hpp"
+#include "timing.hpp"
 #include "key_decoder.hpp"
 #include "keys.hpp"
 #include "locale_charset.hpp"
 #include "platform.hpp"
-#include "posix_write.hpp"
+#include "output_writes.hpp"
 #include "screen_follower.hpp"
 #include "text_file.hpp"
 

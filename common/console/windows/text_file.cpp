@@ -16,7 +16,7 @@
 
 #include "console.hpp"
 #include "text_file.hpp"
-#include "windows_support.hpp"
+#include "support.hpp"
 
 namespace {
 

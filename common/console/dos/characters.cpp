@@ -1,6 +1,6 @@
 // The characters module for DOS, where text is never UTF-8: every byte of
 // the code page is one character of one cell, and only a..z have an upper
-// case. It stands in for common/console/characters.cpp and the Unicode
+// case. It stands in for common/text/unicode/characters.cpp and the Unicode
 // tables behind it, and for cut_character.cpp, which would not fit a .COM
 // file; every answer is the one for single-byte text, whatever the caller
 // asks.

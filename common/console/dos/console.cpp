@@ -1,6 +1,6 @@
 // +---------------------------------------------------------------------+
 // | The console on DOS and the PC BIOS, for a .COM program built with   |
-// | g++ -m16 (see dos/). Only code for DOS lives here; the programs     |
+// | g++ -m16 (see this folder). Only code for DOS lives here; the programs     |
 // | reach it through console.hpp alone.                                 |
 // +---------------------------------------------------------------------+
 //
@@ -10,7 +10,7 @@
 // the cursor is. Cursor and screen size come from the BIOS. The command tail
 // and the environment come from the program segment prefix.
 //
-// Ctrl+Break: the BIOS calls int 1Bh, which only notes it (dos/start.S), so
+// Ctrl+Break: the BIOS calls int 1Bh, which only notes it (start.S), so
 // the key wait hands it out as 3. Ctrl+C that DOS itself notices during a
 // service arrives at int 23h and ends the program with exit code 255.
 
@@ -23,7 +23,7 @@
 #include "platform.hpp"
 
 extern "C" {
-void dosCtrlBreakVector();           // int 1Bh handler in dos/start.S
+void dosCtrlBreakVector();           // int 1Bh handler in start.S
 extern volatile uint8_t dosCtrlBreakSeen;
 [[noreturn]] void breakCaught();     // called from the int 23h handler
 }

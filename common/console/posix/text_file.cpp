@@ -28,7 +28,7 @@
 #include <cstring>
 
 #include "console.hpp"
-#include "posix_write.hpp"
+#include "output_writes.hpp"
 #include "text_file.hpp"
 
 namespace {
