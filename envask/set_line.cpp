@@ -2,7 +2,7 @@
 
 #include "characters.hpp"
 #include "console.hpp"
-#include "line_input.hpp"
+#include "line_capacity.hpp"
 #include "text_buffer.hpp"
 
 namespace {
@@ -159,33 +159,36 @@ int32_t countPercentSigns(const char* text) {
     return count;
 }
 
-void loadValue() {
-    LineInputSettings& settings = lineinput::settings;
-    const char* current = console::environmentValue(settings.variableName);
-    if (current == nullptr) {
-        settings.value[0] = '\0';
-        return;
-    }
-    removeForbiddenCharacters(current, settings.value, LineCapacity, console::valueMayHoldRedirections(),
-                              console::textIsUtf8());
-    reducePercentSigns(settings.value);
+bool valueMayHoldRedirections() {
+    return console::commandInterpreter() == console::CommandInterpreter::PosixShell;
 }
 
-void writeSetLine() {
-    LineInputSettings& settings = lineinput::settings;
-    const int32_t length = textLength(settings.value);
-    if (length >= InputLengthLimit) {
-        const int32_t kept = length - countPercentSigns(settings.value);
-        truncateText(settings.value, wholeCharactersWithin(settings.value, kept, console::textIsUtf8()));
+bool needsCaretEscapes() { return console::commandInterpreter() == console::CommandInterpreter::CmdExe; }
+
+void loadValue(const char* name, char* value) {
+    const char* current = console::environmentValue(name);
+    if (current == nullptr) {
+        value[0] = '\0';
+        return;
     }
-    const bool caretEscapes = console::setLineNeedsCaretEscapes();
-    doublePercentSigns(settings.value, doubledValue, caretEscapes);
+    removeForbiddenCharacters(current, value, LineCapacity, valueMayHoldRedirections(), console::textIsUtf8());
+    reducePercentSigns(value);
+}
+
+void writeSetLine(const char* name, char* value) {
+    const int32_t length = textLength(value);
+    if (length >= InputLengthLimit) {
+        const int32_t kept = length - countPercentSigns(value);
+        truncateText(value, wholeCharactersWithin(value, kept, console::textIsUtf8()));
+    }
+    const bool caretEscapes = needsCaretEscapes();
+    doublePercentSigns(value, doubledValue, caretEscapes);
     console::writeFileText("SET ");
     if (caretEscapes) {
-        addCaretEscapes(settings.variableName, escapedName);
+        addCaretEscapes(name, escapedName);
         console::writeFileText(escapedName);
     } else {
-        console::writeFileText(settings.variableName);
+        console::writeFileText(name);
     }
     console::writeFileText("=");
     console::writeFileText(doubledValue);

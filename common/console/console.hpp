@@ -142,15 +142,13 @@ void deleteFile();
 // Otherwise every byte is one character of one cell.
 bool textIsUtf8();
 
-// Whether the command interpreter that runs the SET line takes "^" as its
-// escape and "&" as a command separator, so that a value must carry carets
-// to reach the variable as typed.
-bool setLineNeedsCaretEscapes();
-
-// Whether a value may hold "<", ">" and "|". Where the SET line is read by a
-// batch file, which acts on them there and wherever %NAME% is expanded, they
-// are removed from a loaded value and cannot be typed.
-bool valueMayHoldRedirections();
+// The command interpreter that runs batch files on this platform.
+enum class CommandInterpreter : uint8_t {
+    CommandCom,  // DOS: "<", ">" and "|" act wherever they stand, no escape
+    CmdExe,      // Windows: "^" escapes, "&" separates commands
+    PosixShell,  // POSIX: no batch files; a shell function reads them as text
+};
+CommandInterpreter commandInterpreter();
 
 }  // namespace console
 

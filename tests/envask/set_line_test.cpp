@@ -4,34 +4,43 @@
 #include <vector>
 
 #include "console.hpp"
-#include "line_input.hpp"
+#include "line_capacity.hpp"
 #include "set_line.hpp"
 #include "test_console.hpp"
 
 namespace {
 
+// The name and value the SET line module reads and fills.
+char nameBuffer[LineCapacity];
+char valueBuffer[LineCapacity];
+
+void clearBuffers() {
+    nameBuffer[0] = '\0';
+    valueBuffer[0] = '\0';
+}
+
 constexpr size_t ValueCharacters = LineCapacity - 1;  // 2048
 constexpr size_t Limit = InputLengthLimit;            // 2040
 
 void setName(const std::string& name) {
-    ASSERT_LT(name.size(), sizeof lineinput::settings.variableName);
-    std::copy(name.begin(), name.end(), lineinput::settings.variableName);
-    lineinput::settings.variableName[name.size()] = '\0';
+    ASSERT_LT(name.size(), sizeof nameBuffer);
+    std::copy(name.begin(), name.end(), nameBuffer);
+    nameBuffer[name.size()] = '\0';
 }
 
 void setValue(const std::string& value) {
-    ASSERT_LT(value.size(), sizeof lineinput::settings.value);
-    std::copy(value.begin(), value.end(), lineinput::settings.value);
-    lineinput::settings.value[value.size()] = '\0';
+    ASSERT_LT(value.size(), sizeof valueBuffer);
+    std::copy(value.begin(), value.end(), valueBuffer);
+    valueBuffer[value.size()] = '\0';
 }
 
-std::string value() { return lineinput::settings.value; }
+std::string value() { return valueBuffer; }
 
 class SetLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testconsole::reset();
-        lineinput::settings = LineInputSettings{};
+        clearBuffers();
     }
 };
 
@@ -50,7 +59,7 @@ TEST_P(LoadValue, CleansTheStoredValue) {
     testconsole::setEnvironment("NAME", c.stored);
     setName("NAME");
     setValue("left over from before, longer than most cases");
-    setline::loadValue();
+    setline::loadValue(nameBuffer, valueBuffer);
     EXPECT_EQ(value(), c.loaded);
 }
 
@@ -120,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Where the SET line's reader never acts on them, redirections stay; control
 // codes go everywhere.
 TEST_F(SetLineTest, KeepsRedirectionsWhereTheConsoleAllowsThem) {
-    testconsole::setRedirectionsAllowed(true);
+    testconsole::setCommandInterpreter(console::CommandInterpreter::PosixShell);
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"ls | grep x > out", "ls | grep x > out"},
         {"a<b>c|d", "a<b>c|d"},
@@ -131,7 +140,7 @@ TEST_F(SetLineTest, KeepsRedirectionsWhereTheConsoleAllowsThem) {
         testconsole::clearEnvironment();
         testconsole::setEnvironment("NAME", stored);
         setName("NAME");
-        setline::loadValue();
+        setline::loadValue(nameBuffer, valueBuffer);
         EXPECT_EQ(value(), loaded) << stored;
     }
 }
@@ -151,7 +160,7 @@ TEST_P(Utf8LoadValue, KeepsWholeCharacters) {
     testconsole::setUtf8(true);
     testconsole::setEnvironment("NAME", c.stored);
     setName("NAME");
-    setline::loadValue();
+    setline::loadValue(nameBuffer, valueBuffer);
     EXPECT_EQ(value(), c.loaded);
 }
 
@@ -188,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SetLineTest, SingleByteLoadCutsAtTheByte) {
     testconsole::setEnvironment("NAME", std::string(ValueCharacters - 1, 'x') + EAcute + Csi);
     setName("NAME");
-    setline::loadValue();
+    setline::loadValue(nameBuffer, valueBuffer);
     EXPECT_EQ(value(), std::string(ValueCharacters - 1, 'x') + "\xC3");
 }
 
@@ -196,14 +205,14 @@ TEST_F(SetLineTest, AbsentVariableGivesAnEmptyLine) {
     testconsole::setEnvironment("OTHER", "x");
     setName("NAME");
     setValue("stale");
-    setline::loadValue();
+    setline::loadValue(nameBuffer, valueBuffer);
     EXPECT_EQ(value(), "");
 }
 
 TEST_F(SetLineTest, NameIsFoundWhateverItsCase) {
     testconsole::setEnvironment("Path", "C:\\DOS");
     setName("PATH");
-    setline::loadValue();
+    setline::loadValue(nameBuffer, valueBuffer);
     EXPECT_EQ(value(), "C:\\DOS");
 }
 
@@ -222,7 +231,7 @@ TEST_P(WriteSetLine, WritesOneLineWithDoubledPercentSigns) {
     ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
     setName("NAME");
     setValue(c.confirmed);
-    setline::writeSetLine();
+    setline::writeSetLine(nameBuffer, valueBuffer);
     EXPECT_EQ(testconsole::file().contents, "SET NAME=" + c.written + "\r\n");
     EXPECT_FALSE(testconsole::file().open);
 }
@@ -283,7 +292,7 @@ TEST_F(SetLineTest, Utf8CutAtTheLimitFallsBetweenCharacters) {
         ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
         setName("NAME");
         setValue(c.confirmed);
-        setline::writeSetLine();
+        setline::writeSetLine(nameBuffer, valueBuffer);
         EXPECT_EQ(testconsole::file().contents, "SET NAME=" + c.written + "\r\n") << c.label;
     }
 }
@@ -301,7 +310,7 @@ TEST_F(SetLineTest, NameIsWrittenAsStored) {
     ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
     setName("MY-VAR.1 x");
     setValue("v");
-    setline::writeSetLine();
+    setline::writeSetLine(nameBuffer, valueBuffer);
     EXPECT_EQ(testconsole::file().contents, "SET MY-VAR.1 x=v\r\n");
 }
 
@@ -310,7 +319,7 @@ TEST_F(SetLineTest, FullBufferOfPercentSignsIsCutToNothing) {
     ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
     setName("N");
     setValue(std::string(ValueCharacters, '%'));
-    setline::writeSetLine();
+    setline::writeSetLine(nameBuffer, valueBuffer);
     EXPECT_EQ(testconsole::file().contents, "SET N=\r\n");
 }
 
@@ -336,20 +345,20 @@ TEST(SetLineHelpers, DoublingNeedsTwiceTheLengthAndTheTerminator) {
 // For cmd.exe the characters it acts on carry a caret; "<", ">" and "|"
 // cannot reach the value, but a name from the command line may hold them.
 TEST_F(SetLineTest, CaretEscapesWhereTheConsoleAsksForThem) {
-    testconsole::setCaretEscapes(true);
+    testconsole::setCommandInterpreter(console::CommandInterpreter::CmdExe);
     ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
     setName("A&B^C<D>E|F%");
     setValue("x&y^z 50% (q) !");
-    setline::writeSetLine();
+    setline::writeSetLine(nameBuffer, valueBuffer);
     EXPECT_EQ(testconsole::file().contents, "SET A^&B^^C^<D^>E^|F%=x^&y^^z 50%% (q) !\r\n");
 }
 
 TEST_F(SetLineTest, CaretEscapesOfAFullBufferStayWithinBounds) {
-    testconsole::setCaretEscapes(true);
+    testconsole::setCommandInterpreter(console::CommandInterpreter::CmdExe);
     ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
     setName(std::string(255, '&'));
     setValue(std::string(ValueCharacters, '^'));
-    setline::writeSetLine();
+    setline::writeSetLine(nameBuffer, valueBuffer);
     EXPECT_EQ(testconsole::file().contents,
               "SET " + repeated("^&", 255) + "=" + repeated("^^", ValueCharacters) + "\r\n");
 }

@@ -537,11 +537,9 @@ void deleteFile() {
 // DOS writes no memory dumps.
 void protectSecrets() {}
 
-// COMMAND.COM knows no escape character in a SET line.
+// DOS text is in the code page: one byte, one character.
 bool textIsUtf8() { return false; }
 
-bool setLineNeedsCaretEscapes() { return false; }
-
-bool valueMayHoldRedirections() { return false; }
+CommandInterpreter commandInterpreter() { return CommandInterpreter::CommandCom; }
 
 }  // namespace console

@@ -845,11 +845,7 @@ void* allocate(size_t bytes) {
 
 bool textIsUtf8() { return utf8Text; }
 
-// POSIX shells read the answer through envask.sh, not as a cmd.exe line, and
-// never act on what a variable holds.
-bool setLineNeedsCaretEscapes() { return false; }
-
-bool valueMayHoldRedirections() { return true; }
+CommandInterpreter commandInterpreter() { return CommandInterpreter::PosixShell; }
 
 }  // namespace console
 

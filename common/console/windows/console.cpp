@@ -751,9 +751,7 @@ void protectSecrets() {}
 
 bool textIsUtf8() { return consoleCodePage() == CP_UTF8; }
 
-bool setLineNeedsCaretEscapes() { return true; }
-
-bool valueMayHoldRedirections() { return false; }
+CommandInterpreter commandInterpreter() { return CommandInterpreter::CmdExe; }
 
 }  // namespace console
 
