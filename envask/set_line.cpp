@@ -3,7 +3,6 @@
 #include "characters.hpp"
 #include "console.hpp"
 #include "line_capacity.hpp"
-#include "text_buffer.hpp"
 
 namespace {
 
@@ -17,8 +16,8 @@ constexpr char DoubleQuote = '"';
 constexpr unsigned char LastControlCharacter = 31;
 constexpr uint32_t DeleteCode = 0x7F;
 
-// The doubled value of a text shorter than InputLengthLimit can be almost
-// twice the line's length, so it gets a buffer of its own.
+// The doubled value can be twice the line's length, so it gets a buffer of
+// its own; loading a value uses it as room to reduce the signs in.
 char doubledValue[DoubledCapacity];
 char escapedName[2 * ShortTextCapacity + 1];
 
@@ -149,16 +148,6 @@ void addCaretEscapes(const char* source, char* target) {
     target[stored] = '\0';
 }
 
-int32_t countPercentSigns(const char* text) {
-    int32_t count = 0;
-    for (const char* next = text; *next != '\0'; ++next) {
-        if (*next == PercentSign) {
-            ++count;
-        }
-    }
-    return count;
-}
-
 bool valueMayHoldRedirections() {
     return console::commandInterpreter() == console::CommandInterpreter::PosixShell;
 }
@@ -171,16 +160,17 @@ void loadValue(const char* name, char* value) {
         value[0] = '\0';
         return;
     }
-    removeForbiddenCharacters(current, value, LineCapacity, valueMayHoldRedirections(), console::textIsUtf8());
-    reducePercentSigns(value);
+    // The signs are reduced before the value is brought within the line, so
+    // that a value the shell function doubled comes back whole: cleaned and
+    // reduced in the room of a doubled line first, then cut to the line.
+    const bool utf8 = console::textIsUtf8();
+    removeForbiddenCharacters(current, doubledValue, DoubledCapacity, valueMayHoldRedirections(), utf8);
+    reducePercentSigns(doubledValue);
+    removeForbiddenCharacters(doubledValue, value, LineCapacity, true, utf8);
+    clearDoubledValue();
 }
 
-void writeSetLine(const char* name, char* value) {
-    const int32_t length = textLength(value);
-    if (length >= InputLengthLimit) {
-        const int32_t kept = length - countPercentSigns(value);
-        truncateText(value, wholeCharactersWithin(value, kept, console::textIsUtf8()));
-    }
+void writeSetLine(const char* name, const char* value) {
     const bool caretEscapes = needsCaretEscapes();
     doublePercentSigns(value, doubledValue, caretEscapes);
     console::writeFileText("SET ");

@@ -123,7 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"megabyte_forbidden_between", repeated("<a|", Megabyte / 3), std::string(ValueCharacters, 'a')},
         LoadCase{"forbidden_then_long", std::string(3000, '|') + std::string(3000, 'b'),
                  std::string(ValueCharacters, 'b')},
-        LoadCase{"megabyte_percent", std::string(Megabyte, '%'), std::string(ValueCharacters / 2, '%')}),
+        // Signs are reduced before the cut, so a doubled line comes back whole.
+        LoadCase{"megabyte_percent", std::string(Megabyte, '%'), std::string(ValueCharacters, '%')},
+        LoadCase{"doubled_full_line_of_signs", doubled(std::string(ValueCharacters, '%')),
+                 std::string(ValueCharacters, '%')},
+        LoadCase{"doubled_1100_signs", doubled(std::string(1100, '%')), std::string(1100, '%')},
+        LoadCase{"doubled_mixed", doubled(repeated("x%y", 600)), repeated("x%y", 600)},
+        LoadCase{"doubled_then_too_long", doubled(std::string(ValueCharacters, '%')) + "%%x",
+                 std::string(ValueCharacters, '%')}),
     [](const ::testing::TestParamInfo<LoadCase>& param) { return std::string(param.param.label); });
 
 // Where the SET line's reader never acts on them, redirections stay; control
@@ -247,8 +254,6 @@ std::string withThreePercentSigns() {
     return text;
 }
 
-std::string withThreePercentSignsWritten() { return doubled(withThreePercentSigns().substr(0, Limit - 3)); }
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteSetLine,
     ::testing::Values(
@@ -258,42 +263,26 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"blanks_only", "   ", "   "},
         WriteCase{"every_allowed_byte", everyAllowedByte(), doubled(everyAllowedByte())},
         WriteCase{"limit_no_percent", std::string(Limit, 'q'), std::string(Limit, 'q')},
-        // At the limit the text loses one character at its end per sign.
-        WriteCase{"limit_three_percent", withThreePercentSigns(), withThreePercentSignsWritten()},
-        WriteCase{"limit_all_percent", std::string(Limit, '%'), ""},
-        WriteCase{"limit_one_percent_at_end", std::string(Limit - 1, 'a') + "%", std::string(Limit - 1, 'a')},
-        // Below the limit nothing is cut, however long the doubled text gets.
+        // Nothing is cut, however long the doubled text gets.
+        WriteCase{"limit_three_percent", withThreePercentSigns(), doubled(withThreePercentSigns())},
+        WriteCase{"limit_all_percent", std::string(Limit, '%'), std::string(2 * Limit, '%')},
+        WriteCase{"limit_one_percent_at_end", std::string(Limit - 1, 'a') + "%", std::string(Limit - 1, 'a') + "%%"},
         WriteCase{"below_limit_all_percent", std::string(Limit - 1, '%'), std::string(2 * (Limit - 1), '%')},
         WriteCase{"below_limit_mixed", repeated("a%", (Limit - 1) / 2), repeated("a%%", (Limit - 1) / 2)}),
     [](const ::testing::TestParamInfo<WriteCase>& param) { return std::string(param.param.label); });
 
-// At the limit the cut, counted in bytes, never splits a UTF-8 character nor
-// parts a letter from its marks; single-byte text is cut at the byte.
-TEST_F(SetLineTest, Utf8CutAtTheLimitFallsBetweenCharacters) {
-    const struct {
-        const char* label;
-        std::string confirmed;
-        bool utf8;
-        std::string written;
-    } cases[] = {
-        {"two_byte_character", "%" + std::string(Limit - 3, 'x') + EAcute, true, "%%" + std::string(Limit - 3, 'x')},
-        {"single_bytes", "%" + std::string(Limit - 3, 'x') + EAcute, false,
-         "%%" + std::string(Limit - 3, 'x') + "\xC3"},
-        {"whole_character_kept", "%" + std::string(Limit - 4, 'x') + EAcute + "y", true,
-         "%%" + std::string(Limit - 4, 'x') + EAcute},
-        {"letter_and_mark", "%" + std::string(Limit - 4, 'x') + "e" + CombiningAcute, true,
-         "%%" + std::string(Limit - 4, 'x')},
-        {"three_percent_signs", "%%%" + std::string(Limit - 6, 'x') + Euro, true, "%%%%%%" + std::string(Limit - 6, 'x')},
-        {"no_percent_no_cut", std::string(Limit - 3, 'x') + Euro, true, std::string(Limit - 3, 'x') + Euro},
-    };
-    for (const auto& c : cases) {
+// UTF-8 text at the limit is written whole, its characters and marks too.
+TEST_F(SetLineTest, Utf8TextAtTheLimitIsWrittenWhole) {
+    for (const std::string& confirmed : {"%" + std::string(Limit - 3, 'x') + EAcute,
+                                         "%" + std::string(Limit - 4, 'x') + "e" + CombiningAcute,
+                                         "%%%" + std::string(Limit - 6, 'x') + Euro + "y"}) {
         testconsole::reset();
-        testconsole::setUtf8(c.utf8);
+        testconsole::setUtf8(true);
         ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
         setName("NAME");
-        setValue(c.confirmed);
+        setValue(confirmed);
         setline::writeSetLine(nameBuffer, valueBuffer);
-        EXPECT_EQ(testconsole::file().contents, "SET NAME=" + c.written + "\r\n") << c.label;
+        EXPECT_EQ(testconsole::file().contents, "SET NAME=" + doubled(confirmed) + "\r\n");
     }
 }
 
@@ -314,13 +303,13 @@ TEST_F(SetLineTest, NameIsWrittenAsStored) {
     EXPECT_EQ(testconsole::file().contents, "SET MY-VAR.1 x=v\r\n");
 }
 
-// The longest value the buffer can hold comes through the cut within bounds.
-TEST_F(SetLineTest, FullBufferOfPercentSignsIsCutToNothing) {
+// The longest value the buffer can hold is doubled within the bounds.
+TEST_F(SetLineTest, FullBufferOfPercentSignsIsWrittenWhole) {
     ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
     setName("N");
     setValue(std::string(ValueCharacters, '%'));
     setline::writeSetLine(nameBuffer, valueBuffer);
-    EXPECT_EQ(testconsole::file().contents, "SET N=\r\n");
+    EXPECT_EQ(testconsole::file().contents, "SET N=" + std::string(2 * ValueCharacters, '%') + "\r\n");
 }
 
 // --- the helpers, on buffers of exactly the room they promise to need ---------
@@ -361,11 +350,6 @@ TEST_F(SetLineTest, CaretEscapesOfAFullBufferStayWithinBounds) {
     setline::writeSetLine(nameBuffer, valueBuffer);
     EXPECT_EQ(testconsole::file().contents,
               "SET " + repeated("^&", 255) + "=" + repeated("^^", ValueCharacters) + "\r\n");
-}
-
-TEST(SetLineHelpers, CountsPercentSigns) {
-    EXPECT_EQ(setline::countPercentSigns(""), 0);
-    EXPECT_EQ(setline::countPercentSigns("a%b%%"), 3);
 }
 
 }  // namespace
