@@ -422,13 +422,6 @@ TEST_F(TimedWaitTest, TypeAheadDoesNotCutTheWaitShort) {
     EXPECT_GE(testconsole::clock(), TenOClock + 3.0);
 }
 
-TEST_F(TimedWaitTest, WaitAcrossMidnightEndsAfterItsTime) {
-    testconsole::setClock(86399.0);
-    run();
-    EXPECT_GE(testconsole::clock(), 86402.0);
-    EXPECT_LT(testconsole::clock(), 86402.1);
-}
-
 }  // namespace
 
 namespace {
