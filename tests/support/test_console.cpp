@@ -52,7 +52,7 @@ struct State {
     console::CommandInterpreter interpreter = console::CommandInterpreter::CommandCom;
     bool keyboard = true;
     bool drawsOnScreen = false;
-    int32_t discards = 0;
+    std::vector<std::string> outputAtDiscards;
     std::vector<char*> allocations;
 };
 
@@ -255,7 +255,7 @@ void setUtf8(bool on) {
 }
 void setKeyboard(bool present) { state.keyboard = present; }
 bool drawsOnScreen() { return state.drawsOnScreen; }
-int32_t discards() { return state.discards; }
+const std::vector<std::string>& outputAtDiscards() { return state.outputAtDiscards; }
 
 }  // namespace testconsole
 
@@ -317,7 +317,7 @@ void discardTypeAhead() {
     while (frontArrived()) {
         state.keys.pop_front();
     }
-    ++state.discards;
+    state.outputAtDiscards.push_back(state.out);
 }
 
 bool keyboardPresent() { return state.keyboard; }

@@ -109,8 +109,10 @@ void setUtf8(bool on);
 // What console::keyboardPresent answers (true after reset).
 void setKeyboard(bool present);
 
-// Whether console::drawOnScreen ran, and how often discardTypeAhead did.
+// Whether console::drawOnScreen ran.
 bool drawsOnScreen();
-int32_t discards();
+
+// What standard output held at each call of discardTypeAhead, in order.
+const std::vector<std::string>& outputAtDiscards();
 
 }  // namespace testconsole

@@ -459,7 +459,7 @@ TEST_F(KeyPromptTest, TypeAheadIsDiscardedOnceAfterThePromptIsWritten) {
     testconsole::typeAhead("y");
     testconsole::pressAt(0.5, "n");
     EXPECT_EQ(run().exitCode, 2);
-    EXPECT_EQ(testconsole::discards(), 1);
+    EXPECT_EQ(testconsole::outputAtDiscards(), std::vector<std::string>{"[Y,N] "});
 }
 
 }  // namespace
