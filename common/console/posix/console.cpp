@@ -86,6 +86,10 @@ uint8_t keyQueue[KeyQueueCapacity];
 int32_t keyHead;
 int32_t keyCount;
 keydecoder::State keyDecoding;
+// The answer to the cursor query, while keyDecoding.cursorReportDue.
+bool reportArrived;
+int32_t reportColumn;
+int32_t reportRow;
 
 // ===== Output and the followed cursor =====================================
 
@@ -468,7 +472,8 @@ const char* programName() {
 }
 
 // Turns raw bytes into key bytes while there is room for them. A cursor
-// report that comes here was not waited for (any longer): it is dropped.
+// report is kept while it is due; otherwise it was not waited for (any
+// longer) and is dropped.
 void decodeInput(bool inputComplete) {
     while (rawCount > 0 && keyCount + keydecoder::MostKeyBytes <= KeyQueueCapacity) {
         // A full buffer cannot wait for more: it is decided as it stands.
@@ -479,6 +484,12 @@ void decodeInput(bool inputComplete) {
                 return;  // wait for the rest of the sequence
             }
             key.consumed = 1;  // complete input is always decided; a byte lost beats a hang
+        }
+        if (key.cursorReport && keyDecoding.cursorReportDue) {
+            keyDecoding.cursorReportDue = false;
+            reportArrived = true;
+            reportColumn = key.reportColumn;
+            reportRow = key.reportRow;
         }
         for (int32_t index = 0; index < key.keyCount; ++index) {
             pushKeyByte(key.keyBytes[index]);
@@ -534,43 +545,6 @@ uint8_t popKeyByte() {
     return byte;
 }
 
-bool readDecimal(const uint8_t* bytes, int32_t count, int32_t& index, int32_t& value) {
-    const int32_t first = index;
-    value = 0;
-    while (index < count && bytes[index] >= '0' && bytes[index] <= '9' && value < 100000) {
-        value = value * 10 + (bytes[index] - '0');
-        ++index;
-    }
-    return index > first;
-}
-
-// Looks for a cursor position report, ESC [ row ; column R, in the raw input
-// and takes it out; keys typed around it stay.
-bool takeCursorReport(int32_t& column, int32_t& row) {
-    for (int32_t start = 0; start + 1 < rawCount; ++start) {
-        if (rawInput[start] != keys::Escape || rawInput[start + 1] != '[') {
-            continue;
-        }
-        int32_t index = start + 2;
-        int32_t reportRow = 0;
-        int32_t reportColumn = 0;
-        if (!readDecimal(rawInput, rawCount, index, reportRow) || index >= rawCount || rawInput[index] != ';') {
-            continue;
-        }
-        ++index;
-        if (!readDecimal(rawInput, rawCount, index, reportColumn) || index >= rawCount || rawInput[index] != 'R') {
-            continue;
-        }
-        ++index;
-        std::memmove(rawInput + start, rawInput + index, static_cast<size_t>(rawCount - index));
-        rawCount -= index - start;
-        column = reportColumn;
-        row = reportRow;
-        return true;
-    }
-    return false;
-}
-
 // The one cursor query of the run, with a time limit, made once the
 // terminal is in raw mode. Without an answer the cursor is taken to stand at
 // the start of the bottom row; the console moves rows relatively, so a wrong
@@ -589,31 +563,26 @@ void learnCursor() {
         return;
     }
     const posixtiming::Nanoseconds deadline = posixtiming::after(posixtiming::now(), CursorQueryMs);
+    reportArrived = false;
+    keyDecoding.cursorReportDue = true;
     for (;;) {
-        int32_t column = 0;
-        int32_t row = 0;
-        if (takeCursorReport(column, row)) {
-            screen.column = clamp(column, 1, columns);
-            screen.row = clamp(row, 1, rows);
-            return;
+        // Keys typed around the report go to the key queue as they come.
+        decodeInput(false);
+        if (reportArrived) {
+            screen.column = clamp(reportColumn, 1, columns);
+            screen.row = clamp(reportRow, 1, rows);
+            break;
         }
         const posixtiming::Nanoseconds now = posixtiming::now();
-        if (now >= deadline) {
-            return;
-        }
-        if (rawCount == RawCapacity) {
-            // Keys typed ahead fill the input: move the ones before the
-            // report into the key queue to make room for it.
-            const int32_t keysBefore = keyCount;
-            decodeInput(false);
-            if (keyCount == keysBefore) {
-                return;
-            }
-            continue;
+        // Input still full after decoding has no room left in the key queue
+        // to reach the report.
+        if (now >= deadline || rawCount == RawCapacity) {
+            break;
         }
         (void)waitForInput(posixtiming::timeLeft(deadline, now));
         handleSignals();
     }
+    keyDecoding.cursorReportDue = false;
 }
 
 void appendDecimal(char* text, size_t& used, int32_t value) {
