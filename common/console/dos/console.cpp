@@ -173,6 +173,15 @@ void emit(const char* bytes, size_t count) {
 
 uint8_t activePage() { return dos::farByte(dos::BiosDataSegment, dos::BiosActivePage); }
 
+// The cursor's row (high byte) and column (low byte), 0-based, once the
+// console driver has drawn everything written so far.
+uint32_t cursorPosition() {
+    flushOutput();
+    Registers call{dos::function(VideoGetCursor), static_cast<uint32_t>(activePage()) << 8, 0, 0, 0, 0, false, false};
+    dos::callVideo(call);
+    return call.dx;
+}
+
 // Whether a key waits, and which, without taking it.
 bool biosKeyWaiting(uint16_t& key) {
     Registers call{dos::function(peekFunction), 0, 0, 0, 0, 0, false, false};
@@ -340,19 +349,9 @@ void endWithoutKeyboard(uint8_t exitCode) { endProcess(exitCode); }
 
 void drawOnScreen() {}
 
-int32_t cursorColumn() {
-    flushOutput();
-    Registers call{dos::function(VideoGetCursor), static_cast<uint32_t>(activePage()) << 8, 0, 0, 0, 0, false, false};
-    dos::callVideo(call);
-    return dos::lowByte(call.dx) + 1;
-}
+int32_t cursorColumn() { return dos::lowByte(cursorPosition()) + 1; }
 
-int32_t cursorRow() {
-    flushOutput();
-    Registers call{dos::function(VideoGetCursor), static_cast<uint32_t>(activePage()) << 8, 0, 0, 0, 0, false, false};
-    dos::callVideo(call);
-    return dos::highByte(call.dx) + 1;
-}
+int32_t cursorRow() { return dos::highByte(cursorPosition()) + 1; }
 
 void placeCursor(int32_t column, int32_t row) {
     if (column < 1 || column > columns || row < 1 || row > rows) {
