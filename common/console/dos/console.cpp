@@ -34,7 +34,6 @@ using dos::Registers;
 
 // ===== Limits =============================================================
 
-constexpr size_t OutputCapacity = 256;
 constexpr size_t HeapCapacity = 4096;
 constexpr size_t HeapAlignment = 4;
 constexpr int32_t TailCapacity = 127;
@@ -66,9 +65,6 @@ constexpr uint8_t EnhancedPrefix = 0xE0;  // grey keys of the enhanced keyboard
 constexpr uint8_t CtrlBreakVector = 0x1B;
 
 // ===== State ==============================================================
-
-char outputBuffer[OutputCapacity];
-size_t outputUsed;
 
 int32_t columns = console::DefaultScreenColumns;
 int32_t rows = console::DefaultScreenRows;
@@ -130,53 +126,12 @@ void restoreSystem() {
     }
 }
 
-[[noreturn]] void terminate(uint8_t exitCode) {
-    restoreSystem();
-    Registers call{dos::function(dos::Terminate, exitCode), 0, 0, 0, 0, 0, false, false};
-    dos::callDos(call);
-    __builtin_unreachable();
-}
-
-uint8_t exitCodeFor(int32_t errorNumber) {
-    return console::runtimeErrorExitCode(errorNumber);
-}
-
-// Standard output itself failed: the report goes to standard error.
-[[noreturn]] void standardOutputFailed(int32_t errorNumber) {
-    outputUsed = 0;
-    char line[console::RuntimeErrorLineCapacity];
-    const auto used = static_cast<size_t>(console::formatRuntimeErrorLine(line, errorNumber));
-    (void)writeHandle(dos::StandardError, line, used);
-    terminate(exitCodeFor(errorNumber));
-}
-
-void flushOutput() {
-    if (outputUsed == 0) {
-        return;
-    }
-    const size_t count = outputUsed;
-    outputUsed = 0;
-    const int32_t error = writeHandle(dos::StandardOutput, outputBuffer, count);
-    if (error != 0) {
-        standardOutputFailed(error);
-    }
-}
-
-void emit(const char* bytes, size_t count) {
-    for (size_t index = 0; index < count; ++index) {
-        if (outputUsed == OutputCapacity) {
-            flushOutput();
-        }
-        outputBuffer[outputUsed++] = bytes[index];
-    }
-}
-
 uint8_t activePage() { return dos::farByte(dos::BiosDataSegment, dos::BiosActivePage); }
 
 // The cursor's row (high byte) and column (low byte), 0-based, once the
 // console driver has drawn everything written so far.
 uint32_t cursorPosition() {
-    flushOutput();
+    console::flushOutput();
     Registers call{dos::function(VideoGetCursor), static_cast<uint32_t>(activePage()) << 8, 0, 0, 0, 0, false, false};
     dos::callVideo(call);
     return call.dx;
@@ -242,13 +197,36 @@ int32_t deleteNamedFile() {
 
 // Ctrl+C noticed by DOS: no output, the unfinished file goes, exit code 255.
 extern "C" void breakCaught() {
-    outputUsed = 0;
     if (fileHandle != NoHandle) {
         (void)closeHandle();
         (void)deleteNamedFile();
     }
-    terminate(console::ExitBreak);
+    console::platform::leave(console::ExitBreak);
 }
+
+// ===== The shared core's primitives ========================================
+
+namespace console::platform {
+
+void leave(uint8_t exitCode) {
+    restoreSystem();
+    Registers call{dos::function(dos::Terminate, exitCode), 0, 0, 0, 0, 0, false, false};
+    dos::callDos(call);
+    __builtin_unreachable();
+}
+
+char outputBuffer[256];
+const int32_t OutputCapacity = sizeof outputBuffer;
+
+void emit(const char* bytes, int32_t count) { bufferOutput(bytes, count); }
+
+// Standard output and standard error are the only streams.
+int32_t write(Stream stream, const char* bytes, int32_t count) {
+    return writeHandle(stream == Stream::StandardError ? dos::StandardError : dos::StandardOutput, bytes,
+                       static_cast<size_t>(count));
+}
+
+}  // namespace console::platform
 
 // ===== The console interface ==============================================
 
@@ -367,21 +345,9 @@ void placeCursor(int32_t column, int32_t row) {
 int32_t screenColumns() { return columns; }
 int32_t screenRows() { return rows; }
 
-void platform::emit(const char* bytes, int32_t count) { ::emit(bytes, static_cast<size_t>(count)); }
-
 void endProcess(uint8_t exitCode) {
     flushOutput();
-    terminate(exitCode);
-}
-
-void runtimeError(int32_t errorNumber) {
-    char line[RuntimeErrorLineCapacity];
-    const auto used = static_cast<size_t>(formatRuntimeErrorLine(line, errorNumber));
-    flushOutput();
-    if (writeHandle(dos::StandardOutput, line, used) != 0) {
-        (void)writeHandle(dos::StandardError, line, used);
-    }
-    terminate(exitCodeFor(errorNumber));
+    platform::leave(exitCode);
 }
 
 // The time of day in milliseconds, with a day added for every reading below

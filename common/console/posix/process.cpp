@@ -9,6 +9,7 @@
 // stays behind.
 #include "process.hpp"
 
+#include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -17,7 +18,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <langinfo.h>
 
 #include "console.hpp"
 #include "key_input.hpp"
@@ -145,15 +145,7 @@ void endProcess(uint8_t exitCode) {
     posixprocess::leave(exitCode);
 }
 
-void runtimeError(int32_t errorNumber) {
-    char line[RuntimeErrorLineCapacity];
-    const auto length = static_cast<size_t>(formatRuntimeErrorLine(line, errorNumber));
-    posixscreen::flushOutput();
-    if (posixprocess::writeAll(STDOUT_FILENO, line, length) != 0) {
-        (void)posixprocess::writeAll(STDERR_FILENO, line, length);
-    }
-    posixprocess::leave(runtimeErrorExitCode(errorNumber));
-}
+void platform::leave(uint8_t exitCode) { posixprocess::leave(exitCode); }
 
 uint32_t clockMilliseconds() {
     return static_cast<uint32_t>(static_cast<uint64_t>(posixtiming::now() / posixtiming::PerMillisecond));

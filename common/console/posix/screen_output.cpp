@@ -31,14 +31,11 @@ namespace posixscreen {
 namespace {
 
 constexpr int CursorQueryMs = 500;  // how long a terminal may take to answer
-constexpr size_t OutputCapacity = 16384;
 constexpr size_t MoveCapacity = 40;  // the longest cursor move placeCursor sends
 
 struct Screen {
     int32_t columns = console::DefaultScreenColumns;
     int32_t rows = console::DefaultScreenRows;
-    char output[OutputCapacity];
-    size_t outputUsed;
     int outputFd = STDOUT_FILENO;  // the terminal itself while drawing on the screen
     bool drawing;    // drawOnScreen was called
     bool following;  // writes are followed on the screen
@@ -50,27 +47,7 @@ Screen screen;
 
 int32_t clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : (value > high ? high : value); }
 
-// Standard output itself failed: the report goes to standard error.
-[[noreturn]] void standardOutputFailed(int32_t errorNumber) {
-    screen.outputUsed = 0;
-    char line[console::RuntimeErrorLineCapacity];
-    const auto length = static_cast<size_t>(console::formatRuntimeErrorLine(line, errorNumber));
-    (void)posixprocess::writeAll(STDERR_FILENO, line, length);
-    posixprocess::leave(console::runtimeErrorExitCode(errorNumber));
-}
-
-void bufferByte(char byte) {
-    if (screen.outputUsed == OutputCapacity) {
-        flushOutput();
-    }
-    screen.output[screen.outputUsed++] = byte;
-}
-
-void bufferBytes(const char* bytes, size_t count) {
-    for (size_t index = 0; index < count; ++index) {
-        bufferByte(bytes[index]);
-    }
-}
+void bufferBytes(const char* bytes, size_t count) { console::bufferOutput(bytes, static_cast<int32_t>(count)); }
 
 // The terminal holds the cursor in the last column after a character written
 // there, where the PC has already moved on: move it on explicitly.
@@ -102,7 +79,7 @@ void emit(const char* bytes, size_t count) {
             if (screenfollower::follow(cursor, static_cast<uint8_t>(shown[at])).settleFirst) {
                 bufferBytes("\r\n", 2);
             }
-            bufferByte(shown[at]);
+            bufferBytes(shown + at, 1);
         }
     }
     if (screenfollower::settleAtEnd(cursor)) {
@@ -160,15 +137,7 @@ void readSize() {
 
 void flushOutput() {
     posixprocess::actOnEndings();
-    if (screen.outputUsed == 0) {
-        return;
-    }
-    const size_t count = screen.outputUsed;
-    screen.outputUsed = 0;
-    const int32_t error = posixprocess::writeAll(screen.outputFd, screen.output, count);
-    if (error != 0) {
-        standardOutputFailed(error);
-    }
+    console::flushOutput();
 }
 
 bool following() { return screen.following; }
@@ -260,5 +229,21 @@ int32_t screenColumns() { return posixscreen::screen.columns; }
 int32_t screenRows() { return posixscreen::screen.rows; }
 
 void platform::emit(const char* bytes, int32_t count) { posixscreen::emit(bytes, static_cast<size_t>(count)); }
+
+// Room for a whole redraw of the longest line, so that it goes out in one
+// write.
+char platform::outputBuffer[16384];
+const int32_t platform::OutputCapacity = sizeof platform::outputBuffer;
+
+// A signal that ends the process ends it before anything more reaches the
+// screen or standard output; the report of a failed write still goes out.
+int32_t platform::write(Stream stream, const char* bytes, int32_t count) {
+    int descriptor = STDERR_FILENO;
+    if (stream != Stream::StandardError) {
+        posixprocess::actOnEndings();
+        descriptor = stream == Stream::Output ? posixscreen::screen.outputFd : STDOUT_FILENO;
+    }
+    return posixprocess::writeAll(descriptor, bytes, static_cast<size_t>(count));
+}
 
 }  // namespace console

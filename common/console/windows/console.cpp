@@ -41,7 +41,6 @@ namespace {
 
 // ===== Limits and timings ===============================================
 
-constexpr size_t OutputCapacity = 16384;
 constexpr int32_t KeyQueueCapacity = 1024;
 constexpr DWORD RecordBatch = 64;
 constexpr DWORD PathCapacity = 32768;  // the longest path Windows knows
@@ -75,11 +74,6 @@ uint8_t keyQueue[KeyQueueCapacity];
 int32_t keyHead;
 int32_t keyCount;
 INPUT_RECORD records[RecordBatch];
-
-// ===== Output =============================================================
-
-char outputBuffer[OutputCapacity];
-size_t outputUsed;
 
 // ===== Process data =======================================================
 
@@ -311,10 +305,6 @@ int32_t errorNumberFor(DWORD error) {
     return static_cast<int32_t>(error > INT32_MAX ? INT32_MAX : error);
 }
 
-UINT exitCodeFor(int32_t errorNumber) {
-    return console::runtimeErrorExitCode(errorNumber);
-}
-
 // Writes the whole block or reports the error number (0 for success).
 int32_t writeAll(HANDLE handle, const char* bytes, size_t count) {
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
@@ -333,41 +323,6 @@ int32_t writeAll(HANDLE handle, const char* bytes, size_t count) {
         count -= written;
     }
     return 0;
-}
-
-[[noreturn]] void endNow(int32_t errorNumber) {
-    leaveConsole();
-    ExitProcess(exitCodeFor(errorNumber));
-}
-
-// Standard output itself failed: the report goes to standard error.
-[[noreturn]] void standardOutputFailed(int32_t errorNumber) {
-    outputUsed = 0;
-    char line[console::RuntimeErrorLineCapacity];
-    const auto length = static_cast<size_t>(console::formatRuntimeErrorLine(line, errorNumber));
-    (void)writeAll(GetStdHandle(STD_ERROR_HANDLE), line, length);
-    endNow(errorNumber);
-}
-
-void flushOutput() {
-    if (outputUsed == 0) {
-        return;
-    }
-    const size_t count = outputUsed;
-    outputUsed = 0;
-    const int32_t error = writeAll(outputHandle, outputBuffer, count);
-    if (error != 0) {
-        standardOutputFailed(error);
-    }
-}
-
-void emit(const char* bytes, size_t count) {
-    for (size_t index = 0; index < count; ++index) {
-        if (outputUsed == OutputCapacity) {
-            flushOutput();
-        }
-        outputBuffer[outputUsed++] = bytes[index];
-    }
 }
 
 HANDLE openConsole(const char* name) {
@@ -476,7 +431,7 @@ const char* programName() {
 // A key is needed and there is no console to read it from: one line on
 // standard error, and the run ends as a run-time error whose file is gone.
 [[noreturn]] void noConsole(UINT exitCode) {
-    flushOutput();
+    console::flushOutput();
     char line[MAX_PATH + 64];
     const char* name = programName();
     size_t length = 0;
@@ -496,7 +451,7 @@ const char* programName() {
 // arrived.
 void waitForInput(DWORD timeoutMs) {
     if (inputHandle == INVALID_HANDLE_VALUE) {
-        noConsole(exitCodeFor(console::ErrorNoKeyboard));
+        noConsole(console::runtimeErrorExitCode(console::ErrorNoKeyboard));
     }
     const HANDLE waits[2] = {inputHandle, breakEvent};
     const DWORD result = WaitForMultipleObjects(2, waits, FALSE, timeoutMs);
@@ -655,25 +610,30 @@ void placeCursor(int32_t column, int32_t row) {
 int32_t screenColumns() { return columns; }
 int32_t screenRows() { return rows; }
 
-void platform::emit(const char* bytes, int32_t count) { ::emit(bytes, static_cast<size_t>(count)); }
+void platform::emit(const char* bytes, int32_t count) { bufferOutput(bytes, count); }
 
-void endProcess(uint8_t exitCode) {
-    flushOutput();
+char platform::outputBuffer[16384];
+const int32_t platform::OutputCapacity = sizeof platform::outputBuffer;
+
+// A run-time error before setUp still reports on standard output.
+int32_t platform::write(Stream stream, const char* bytes, int32_t count) {
+    if (stream == Stream::StandardError) {
+        return writeAll(GetStdHandle(STD_ERROR_HANDLE), bytes, static_cast<size_t>(count));
+    }
+    if (stream == Stream::ErrorReport && outputHandle == INVALID_HANDLE_VALUE) {
+        outputHandle = GetStdHandle(STD_OUTPUT_HANDLE);
+    }
+    return writeAll(outputHandle, bytes, static_cast<size_t>(count));
+}
+
+void platform::leave(uint8_t exitCode) {
     leaveConsole();
     ExitProcess(exitCode);
 }
 
-void runtimeError(int32_t errorNumber) {
-    char line[RuntimeErrorLineCapacity];
-    const auto length = static_cast<size_t>(formatRuntimeErrorLine(line, errorNumber));
+void endProcess(uint8_t exitCode) {
     flushOutput();
-    if (outputHandle == INVALID_HANDLE_VALUE) {
-        outputHandle = GetStdHandle(STD_OUTPUT_HANDLE);
-    }
-    if (writeAll(outputHandle, line, length) != 0) {
-        (void)writeAll(GetStdHandle(STD_ERROR_HANDLE), line, length);
-    }
-    endNow(errorNumber);
+    platform::leave(exitCode);
 }
 
 uint32_t clockMilliseconds() { return static_cast<uint32_t>(GetTickCount64()); }
@@ -760,8 +720,6 @@ bool valueMayHoldRedirections() { return false; }
 int32_t console::windows::writeAll(HANDLE handle, const char* bytes, size_t count) {
     return ::writeAll(handle, bytes, count);
 }
-
-void console::windows::flushOutput() { ::flushOutput(); }
 
 int32_t console::windows::errorNumberFor(DWORD error) { return ::errorNumberFor(error); }
 
