@@ -1,7 +1,7 @@
 // Between the console's shared core and each platform's console: the few
 // primitives every platform gives (console::platform), and what the shared
 // core builds on them for every platform alike (the output buffer, run-time
-// errors). The programs never include this header.
+// errors, memory). The programs never include this header.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +38,9 @@ int32_t write(Stream stream, const char* bytes, int32_t count);
 // unfinished output file where the platform does so, and ends the process
 // with `exitCode`. Writes nothing still buffered.
 [[noreturn]] void leave(uint8_t exitCode);
+
+// Memory that lives until the process ends; nullptr when none is left.
+void* claimMemory(size_t bytes);
 
 }  // namespace console::platform
 

@@ -1,9 +1,10 @@
-// The pieces every platform's console shares (output.cpp), run over a
-// scripted platform instead of a real one: what reaches each stream, and in
-// which order, when writes succeed or fail.
+// The pieces every platform's console shares (output.cpp, memory.cpp), run
+// over a scripted platform instead of a real one: what reaches each stream,
+// and in which order, when writes succeed or fail, and when memory runs out.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct Platform {
     std::vector<std::pair<Stream, std::string>> writes;  // in the order they came
     int32_t outputError = 0;       // the answer of every write to Stream::Output
     int32_t errorReportError = 0;  // and to Stream::ErrorReport
+    bool memoryLeft = true;
 };
 
 Platform platform;
@@ -136,6 +138,15 @@ TEST_F(SharedCore, FailedOutputIsReportedOnStandardError) {
     EXPECT_EQ(written(Stream::StandardError), "Runtime error 101\r\n");
 }
 
+TEST_F(SharedCore, MemoryRunningOutEndsTheRunAsError203) {
+    void* block = console::allocate(16);
+    EXPECT_NE(block, nullptr);
+    std::free(block);
+    platform.memoryLeft = false;
+    EXPECT_EQ(exitCodeOf([] { (void)console::allocate(16); }), console::ErrorOutOfMemory);
+    EXPECT_EQ(written(Stream::ErrorReport), "Runtime error 203\r\n");
+}
+
 }  // namespace
 
 // The scripted platform.
@@ -160,5 +171,7 @@ int32_t write(Stream stream, const char* bytes, int32_t count) {
 }
 
 void leave(uint8_t exitCode) { throw Ended{exitCode}; }
+
+void* claimMemory(size_t bytes) { return ::platform.memoryLeft ? std::malloc(bytes) : nullptr; }
 
 }  // namespace console::platform

@@ -226,6 +226,17 @@ int32_t write(Stream stream, const char* bytes, int32_t count) {
                        static_cast<size_t>(count));
 }
 
+// The heap is one block, handed out from its start and never given back.
+void* claimMemory(size_t bytes) {
+    const size_t rounded = (bytes + HeapAlignment - 1) / HeapAlignment * HeapAlignment;
+    if (bytes > HeapCapacity || rounded > HeapCapacity - heapUsed) {
+        return nullptr;
+    }
+    void* block = heap + heapUsed;
+    heapUsed += rounded;
+    return block;
+}
+
 }  // namespace console::platform
 
 // ===== The console interface ==============================================
@@ -452,16 +463,6 @@ const char* environmentValue(const char* name) {
         ++offset;
     }
     return nullptr;
-}
-
-void* allocate(size_t bytes) {
-    const size_t rounded = (bytes + HeapAlignment - 1) / HeapAlignment * HeapAlignment;
-    if (bytes > HeapCapacity || rounded > HeapCapacity - heapUsed) {
-        runtimeError(ErrorOutOfMemory);
-    }
-    void* block = heap + heapUsed;
-    heapUsed += rounded;
-    return block;
 }
 
 // DOS files have no owner: `ownerOnly` has nothing to act on.

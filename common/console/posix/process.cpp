@@ -184,13 +184,7 @@ const char* environmentValue(const char* name) {
     return nullptr;
 }
 
-void* allocate(size_t bytes) {
-    void* block = std::malloc(bytes == 0 ? 1 : bytes);
-    if (block == nullptr) {
-        runtimeError(ErrorOutOfMemory);
-    }
-    return block;
-}
+void* platform::claimMemory(size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }
 
 bool textIsUtf8() { return posixprocess::process.utf8Text; }
 

@@ -697,13 +697,7 @@ const char* environmentValue(const char* name) {
     return nullptr;
 }
 
-void* allocate(size_t bytes) {
-    void* block = std::malloc(bytes == 0 ? 1 : bytes);
-    if (block == nullptr) {
-        runtimeError(ErrorOutOfMemory);
-    }
-    return block;
-}
+void* platform::claimMemory(size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }
 
 // The system writes no dump of a console program unless someone set that up
 // for it; there is nothing to switch off here.
