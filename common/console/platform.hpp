@@ -1,7 +1,8 @@
 // Between the console's shared core and each platform's console: the few
 // primitives every platform gives (console::platform), and what the shared
 // core builds on them for every platform alike (the output buffer, run-time
-// errors, memory). The programs never include this header.
+// errors, memory, the environment's search). The programs never include this
+// header.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +42,11 @@ int32_t write(Stream stream, const char* bytes, int32_t count);
 
 // Memory that lives until the process ends; nullptr when none is left.
 void* claimMemory(size_t bytes);
+
+// The environment entry ("NAME=value") at `position`, which starts at 0 and
+// is moved on to the next entry; nullptr after the last. The text lives until
+// the next call at least.
+const char* environmentEntry(uint32_t& position);
 
 }  // namespace console::platform
 

@@ -1,6 +1,7 @@
-// The pieces every platform's console shares (output.cpp, memory.cpp), run
-// over a scripted platform instead of a real one: what reaches each stream,
-// and in which order, when writes succeed or fail, and when memory runs out.
+// The pieces every platform's console shares (output.cpp, memory.cpp,
+// environment.cpp), run over a scripted platform instead of a real one: what
+// reaches each stream, and in which order, when writes succeed or fail, when
+// memory runs out, and which environment entry a name finds.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -27,6 +28,8 @@ struct Platform {
     int32_t outputError = 0;       // the answer of every write to Stream::Output
     int32_t errorReportError = 0;  // and to Stream::ErrorReport
     bool memoryLeft = true;
+    std::vector<std::string> environment;
+    int32_t environmentCalls = 0;
 };
 
 Platform platform;
@@ -147,6 +150,31 @@ TEST_F(SharedCore, MemoryRunningOutEndsTheRunAsError203) {
     EXPECT_EQ(written(Stream::ErrorReport), "Runtime error 203\r\n");
 }
 
+TEST_F(SharedCore, EnvironmentGivesTheFirstEntryOfTheName) {
+    platform.environment = {"=C:=C:\\DOS", "PATH=C:\\BIN", "Foo=first", "FOO=second", "FOOBAR=x", "EMPTY="};
+    const struct {
+        const char* name;
+        const char* value;  // nullptr: no entry
+    } cases[] = {
+        {"PATH", "C:\\BIN"}, {"foo", "first"}, {"FOOBAR", "x"}, {"EMPTY", ""},
+        {"FO", nullptr},     {"FOOBARS", nullptr}, {"", nullptr}, {"C:", nullptr}, {"NONE", nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* value = console::environmentValue(c.name);
+        if (c.value == nullptr) {
+            EXPECT_EQ(value, nullptr) << c.name;
+        } else {
+            ASSERT_NE(value, nullptr) << c.name;
+            EXPECT_STREQ(value, c.value) << c.name;
+        }
+    }
+    platform.environmentCalls = 0;
+    EXPECT_EQ(console::environmentValue("NONE"), nullptr);
+    EXPECT_EQ(platform.environmentCalls, 7) << "every entry once, and the end once";
+    platform.environment.clear();
+    EXPECT_EQ(console::environmentValue("PATH"), nullptr);
+}
+
 }  // namespace
 
 // The scripted platform.
@@ -173,5 +201,13 @@ int32_t write(Stream stream, const char* bytes, int32_t count) {
 void leave(uint8_t exitCode) { throw Ended{exitCode}; }
 
 void* claimMemory(size_t bytes) { return ::platform.memoryLeft ? std::malloc(bytes) : nullptr; }
+
+const char* environmentEntry(uint32_t& position) {
+    ++::platform.environmentCalls;
+    if (position >= ::platform.environment.size()) {
+        return nullptr;
+    }
+    return ::platform.environment[position++].c_str();
+}
 
 }  // namespace console::platform

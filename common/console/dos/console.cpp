@@ -39,6 +39,7 @@ constexpr size_t HeapAlignment = 4;
 constexpr int32_t TailCapacity = 127;
 constexpr int32_t PathCapacity = 128;
 constexpr int32_t ValueCapacity = 4096;        // characters of one variable's value
+constexpr int32_t EntryCapacity = ShortTextCapacity + 1 + ValueCapacity;  // a name, "=" and the value
 constexpr uint32_t EnvironmentLimit = 0x8000;  // DOS keeps no larger environment
 constexpr int32_t FileNameCapacity = ShortTextCapacity + 1;
 constexpr int32_t NoHandle = -1;
@@ -93,7 +94,7 @@ bool tailCopied;
 char tailText[TailCapacity + 1];
 bool pathCopied;
 char pathText[PathCapacity + 1];
-char valueText[ValueCapacity + 1];
+char entryText[EntryCapacity + 1];
 
 int32_t fileHandle = NoHandle;
 char fileName[FileNameCapacity];
@@ -235,6 +236,26 @@ void* claimMemory(size_t bytes) {
     void* block = heap + heapUsed;
     heapUsed += rounded;
     return block;
+}
+
+// The environment lies in another segment: each entry is copied.
+const char* environmentEntry(uint32_t& position) {
+    const uint16_t segment = environmentSegment();
+    if (segment == 0) {
+        return nullptr;
+    }
+    int32_t length = 0;
+    while (position < EnvironmentLimit) {
+        const auto character = static_cast<char>(dos::farByte(segment, position++));
+        if (character == '\0') {
+            break;
+        }
+        if (length < EntryCapacity) {
+            entryText[length++] = character;
+        }
+    }
+    entryText[length] = '\0';
+    return length != 0 ? entryText : nullptr;  // the empty entry closes the list
 }
 
 }  // namespace console::platform
@@ -432,37 +453,6 @@ const char* programPath() {
         pathText[length] = '\0';
     }
     return pathText;
-}
-
-const char* environmentValue(const char* name) {
-    const uint16_t segment = environmentSegment();
-    if (segment == 0) {
-        return nullptr;
-    }
-    uint32_t offset = 0;
-    while (offset < EnvironmentLimit && dos::farByte(segment, offset) != 0) {
-        uint32_t index = 0;
-        while (name[index] != '\0' && offset + index < EnvironmentLimit &&
-               upperCaseLetter(name[index]) == upperCaseLetter(static_cast<char>(dos::farByte(segment, offset + index)))) {
-            ++index;
-        }
-        if (name[index] == '\0' && offset + index < EnvironmentLimit && dos::farByte(segment, offset + index) == '=') {
-            // The environment lies in another segment: the value is copied.
-            uint32_t from = offset + index + 1;
-            int32_t length = 0;
-            while (length < ValueCapacity && from < EnvironmentLimit && dos::farByte(segment, from) != 0) {
-                valueText[length++] = static_cast<char>(dos::farByte(segment, from));
-                ++from;
-            }
-            valueText[length] = '\0';
-            return valueText;
-        }
-        while (offset < EnvironmentLimit && dos::farByte(segment, offset) != 0) {
-            ++offset;
-        }
-        ++offset;
-    }
-    return nullptr;
 }
 
 // DOS files have no owner: `ownerOnly` has nothing to act on.

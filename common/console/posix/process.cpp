@@ -174,14 +174,11 @@ const char* programPath() {
     return process.path;
 }
 
-const char* environmentValue(const char* name) {
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        const char* value = environmentEntryValue(*entry, name);
-        if (value != nullptr) {
-            return value;
-        }
+const char* platform::environmentEntry(uint32_t& position) {
+    if (environ == nullptr || environ[position] == nullptr) {
+        return nullptr;
     }
-    return nullptr;
+    return environ[position++];
 }
 
 void* platform::claimMemory(size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }

@@ -673,7 +673,9 @@ const char* programPath() {
     return programPathText;
 }
 
-const char* environmentValue(const char* name) {
+// The entries for the drives' folders begin with "=", which never matches a
+// name.
+const char* platform::environmentEntry(uint32_t& position) {
     if (environmentBlock == nullptr) {
         const wchar_t* block = GetEnvironmentStringsW();
         if (block == nullptr) {
@@ -686,15 +688,12 @@ const char* environmentValue(const char* name) {
         }
         environmentBlock = consoleText(block, count + 1);
     }
-    // The entries for the drives' folders begin with "=", which never
-    // matches a name.
-    for (const char* entry = environmentBlock; *entry != '\0'; entry += std::strlen(entry) + 1) {
-        const char* value = environmentEntryValue(entry, name);
-        if (value != nullptr) {
-            return value;
-        }
+    const char* entry = environmentBlock + position;
+    if (*entry == '\0') {
+        return nullptr;
     }
-    return nullptr;
+    position += static_cast<uint32_t>(std::strlen(entry)) + 1;
+    return entry;
 }
 
 void* platform::claimMemory(size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }
