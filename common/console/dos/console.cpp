@@ -20,7 +20,9 @@
 #include "console.hpp"
 #include "dos_calls.hpp"
 #include "keys.hpp"
+#include "handles.hpp"
 #include "platform.hpp"
+#include "text_file.hpp"
 
 extern "C" {
 void dosCtrlBreakVector();           // int 1Bh handler in start.S
@@ -41,9 +43,6 @@ constexpr int32_t PathCapacity = 128;
 constexpr int32_t ValueCapacity = 4096;        // characters of one variable's value
 constexpr int32_t EntryCapacity = ShortTextCapacity + 1 + ValueCapacity;  // a name, "=" and the value
 constexpr uint32_t EnvironmentLimit = 0x8000;  // DOS keeps no larger environment
-constexpr int32_t FileNameCapacity = ShortTextCapacity + 1;
-constexpr int32_t NoHandle = -1;
-constexpr int32_t ErrorInvalidHandle = 6;
 constexpr uint8_t ExitCodeLimit = 255;
 
 // ===== BIOS =================================================================
@@ -96,26 +95,9 @@ bool pathCopied;
 char pathText[PathCapacity + 1];
 char entryText[EntryCapacity + 1];
 
-int32_t fileHandle = NoHandle;
-char fileName[FileNameCapacity];
-
 // ===== DOS helpers ========================================================
 
 uint16_t environmentSegment() { return dos::farWord(dos::ownSegment(), dos::PspEnvironment); }
-
-// Writes the whole block to a handle; returns 0 or the run-time error number.
-int32_t writeHandle(uint32_t handle, const char* bytes, size_t count) {
-    if (count == 0) {
-        return 0;
-    }
-    Registers call{dos::function(dos::WriteFile), handle, count, dos::offsetOf(bytes), 0, 0, false, false};
-    dos::callDos(call);
-    if (call.carry) {
-        return static_cast<int32_t>(dos::word(call.ax));
-    }
-    return dos::word(call.ax) < count ? console::ErrorDiskFull : 0;
-}
-
 
 // Puts the machine back as the program found it, before any end.
 void restoreSystem() {
@@ -168,41 +150,26 @@ uint8_t takeCtrlBreak() {
     return keys::CtrlC;
 }
 
-void fileFailed(int32_t errorNumber) { console::runtimeError(errorNumber); }
-
-void writeFileBytes(const char* bytes, size_t count) {
-    if (fileHandle == NoHandle) {
-        fileFailed(ErrorInvalidHandle);
-    }
-    const int32_t error = writeHandle(static_cast<uint32_t>(fileHandle), bytes, count);
-    if (error != 0) {
-        fileFailed(error);
-    }
-}
-
-// Closes the output file; returns 0 or DOS's error number.
-int32_t closeHandle() {
-    Registers call{dos::function(dos::CloseFile), static_cast<uint32_t>(fileHandle), 0, 0, 0, 0, false, false};
-    fileHandle = NoHandle;  // written or not, the file is the user's from here on
-    dos::callDos(call);
-    return call.carry ? static_cast<int32_t>(dos::word(call.ax)) : 0;
-}
-
-int32_t deleteNamedFile() {
-    Registers call{dos::function(dos::DeleteFile), 0, 0, dos::offsetOf(fileName), 0, 0, false, false};
-    dos::callDos(call);
-    return call.carry ? static_cast<int32_t>(dos::word(call.ax)) : 0;
-}
-
 }  // namespace
 
 // Ctrl+C noticed by DOS: no output, the unfinished file goes, exit code 255.
 extern "C" void breakCaught() {
-    if (fileHandle != NoHandle) {
-        (void)closeHandle();
-        (void)deleteNamedFile();
-    }
+    console::textfile::removeUnfinished();
     console::platform::leave(console::ExitBreak);
+}
+
+// ===== Writes to a handle ===================================================
+
+int32_t dosconsole::writeHandle(uint32_t handle, const char* bytes, size_t count) {
+    if (count == 0) {
+        return 0;
+    }
+    Registers call{dos::function(dos::WriteFile), handle, count, dos::offsetOf(bytes), 0, 0, false, false};
+    dos::callDos(call);
+    if (call.carry) {
+        return static_cast<int32_t>(dos::word(call.ax));
+    }
+    return dos::word(call.ax) < count ? console::ErrorDiskFull : 0;
 }
 
 // ===== The shared core's primitives ========================================
@@ -223,7 +190,7 @@ void emit(const char* bytes, int32_t count) { bufferOutput(bytes, count); }
 
 // Standard output and standard error are the only streams.
 int32_t write(Stream stream, const char* bytes, int32_t count) {
-    return writeHandle(stream == Stream::StandardError ? dos::StandardError : dos::StandardOutput, bytes,
+    return dosconsole::writeHandle(stream == Stream::StandardError ? dos::StandardError : dos::StandardOutput, bytes,
                        static_cast<size_t>(count));
 }
 
@@ -377,6 +344,7 @@ void placeCursor(int32_t column, int32_t row) {
 int32_t screenColumns() { return columns; }
 int32_t screenRows() { return rows; }
 
+
 void endProcess(uint8_t exitCode) {
     flushOutput();
     platform::leave(exitCode);
@@ -453,41 +421,6 @@ const char* programPath() {
         pathText[length] = '\0';
     }
     return pathText;
-}
-
-// DOS files have no owner: `ownerOnly` has nothing to act on.
-int32_t createTextFile(const char* name, bool) {
-    Registers call{dos::function(dos::CreateFile), 0, 0, dos::offsetOf(name), 0, 0, false, false};
-    dos::callDos(call);
-    if (call.carry) {
-        return static_cast<int32_t>(dos::word(call.ax));
-    }
-    fileHandle = static_cast<int32_t>(dos::word(call.ax));
-    copyText(fileName, FileNameCapacity, name);
-    return 0;
-}
-
-void writeFileText(const char* text) { writeFileBytes(text, static_cast<size_t>(textLength(text))); }
-
-void writeFileText(const ShortText& text) { writeFileBytes(text.text, text.length); }
-
-void writeFileLineBreak() { writeFileBytes("\r\n", 2); }
-
-void closeFile() {
-    if (fileHandle == NoHandle) {
-        return;
-    }
-    const int32_t error = closeHandle();
-    if (error != 0) {
-        fileFailed(error);
-    }
-}
-
-void deleteFile() {
-    const int32_t error = deleteNamedFile();
-    if (error != 0) {
-        fileFailed(error);
-    }
 }
 
 // DOS writes no memory dumps.
