@@ -28,7 +28,8 @@
 #include <cstring>
 
 #include "console.hpp"
-#include "output_writes.hpp"
+#include "process.hpp"
+#include "screen_output.hpp"
 #include "text_file.hpp"
 
 namespace {
@@ -56,9 +57,9 @@ void writeFileBytes(const char* bytes, size_t count) {
     if (fileFd < 0) {
         fileFailed(EBADF);
     }
-    console::posix::flushOutput();
-    console::posix::releaseTerminal();
-    const int32_t error = console::posix::writeAll(fileFd, bytes, count);
+    posixscreen::flushOutput();
+    posixprocess::releaseTerminal();
+    const int32_t error = posixprocess::writeAll(fileFd, bytes, count);
     if (error != 0) {
         fileFailed(error);
     }
