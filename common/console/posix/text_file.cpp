@@ -187,26 +187,31 @@ int putSecretFile(const struct stat* existing) {
     return error;
 }
 
-// Opens what is at the name, or without a secret makes it. `sharedFolder`
-// is the folder when others may write to it.
-int openInPlace(bool ownerOnly, const struct stat* sharedFolder, bool linkTrusted) {
+// Opens what is at the name or, without a secret, makes a file where there
+// was nothing (`exists` false): a name put there since it was looked at is
+// refused. `sharedFolder` is the folder when others may write to it.
+int openInPlace(bool ownerOnly, bool exists, const struct stat* sharedFolder, bool linkTrusted) {
     // O_NONBLOCK: a FIFO without a reader fails at once instead of waiting.
     constexpr int Flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    const bool creating = !ownerOnly && !exists;
     bool throughLink = false;
-    int fd = openat(folderFd, baseName, Flags | O_NOFOLLOW | (ownerOnly ? 0 : O_CREAT), SharedMode);
+    int fd = openat(folderFd, baseName, Flags | O_NOFOLLOW | (creating ? O_CREAT | O_EXCL : 0), SharedMode);
     if (fd < 0 && errno == ELOOP) {
         // A symlink: followed only to look, never to create or empty.
         throughLink = true;
         fd = openat(folderFd, baseName, Flags);
     }
     if (fd < 0) {
-        return errno;
+        return creating && errno == EEXIST ? EAGAIN : errno;
     }
     struct stat target{};
     int refusal = 0;
+    // A file made just now is the user's, even where the file system gives
+    // it another owner (root on a network share, say).
     if (fstat(fd, &target) != 0) {
         refusal = errno;
-    } else if (sharedFolder != nullptr && preparedBySomeoneElse(target, throughLink, linkTrusted, *sharedFolder)) {
+    } else if (!creating && sharedFolder != nullptr &&
+               preparedBySomeoneElse(target, throughLink, linkTrusted, *sharedFolder)) {
         refusal = EACCES;
     } else if (S_ISREG(target.st_mode)) {
         // A regular file through a link looks the same as a planted link to
@@ -248,7 +253,7 @@ int openTarget(const char* name, bool ownerOnly) {
         return putSecretFile(exists ? &entry : nullptr);
     }
     const bool linkTrusted = exists && S_ISLNK(entry.st_mode) && !someoneElses(entry.st_uid, folder);
-    return openInPlace(ownerOnly, othersMayWrite(folder) ? &folder : nullptr, linkTrusted);
+    return openInPlace(ownerOnly, exists, othersMayWrite(folder) ? &folder : nullptr, linkTrusted);
 }
 
 // Removes the file by its name only while the name still refers to the
