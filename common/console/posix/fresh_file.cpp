@@ -27,6 +27,8 @@ constexpr size_t RandomBytes = 8;
 constexpr size_t PrefixLength = sizeof TemporaryPrefix - 1;
 constexpr size_t TemporaryNameCapacity = PrefixLength + 2 * RandomBytes + 1;
 constexpr int NameTries = 8;  // a name taken meanwhile is tried again, a few times
+constexpr unsigned DigitBits = 4;  // one hexadecimal digit
+constexpr unsigned DigitMask = 0xf;
 
 // Fills `name` with a new temporary name; returns 0 or the error number.
 int32_t temporaryName(char (&name)[TemporaryNameCapacity]) {
@@ -42,8 +44,8 @@ int32_t temporaryName(char (&name)[TemporaryNameCapacity]) {
         }
     }
     for (const unsigned char byte : random) {
-        name[at++] = Digits[byte >> 4];
-        name[at++] = Digits[byte & 0xf];
+        name[at++] = Digits[byte >> DigitBits];
+        name[at++] = Digits[byte & DigitMask];
     }
     name[at] = '\0';
     return 0;
