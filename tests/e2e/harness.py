@@ -10,9 +10,10 @@ pid, waits for it (noting stops and continues) and records how it ended and
 wrapper idles, so the screen stays as the program left it.
 
 Programs are found through UTILS_BIN (default: the test preset's build
-beside the repository root, else the plain one; see tests/tools/programs.py). Only the Python standard library is used; nothing depends
-on the test runner's own standard input, so it works under CI, as root, and
-with several tests in parallel.
+beside the repository root, else the plain one; see tests/tools/programs.py).
+Only the Python standard library is used; nothing depends on the test
+runner's own standard input, so it works under CI, as root, and with several
+tests in parallel.
 
 Typical use:
 

@@ -63,11 +63,12 @@ def executable(name):
 
 
 def start(argv, slave, stdout=None, stderr=None, env=None, cwd=None, preexec=None):
-    """Starts `argv` with the pty `slave` as standard input and controlling
-    terminal, and as standard output and error unless `stdout`/`stderr`
-    say otherwise (as subprocess takes them). `env`: the whole environment
-    (default this one's). `preexec`: more set-up in the child, after the
-    signals are reset, such as ignoring one. Returns the Popen."""
+    """Starts `argv` (looked up in PATH as subprocess does) with the pty
+    `slave` as standard input and controlling terminal, and as standard
+    output and error unless `stdout`/`stderr` say otherwise (as subprocess
+    takes them). `env`: the whole environment (default this one's).
+    `preexec`: more set-up in the child, after the signals are reset, such as
+    ignoring one. Returns the Popen."""
 
     def child():
         default_signals()
@@ -76,10 +77,9 @@ def start(argv, slave, stdout=None, stderr=None, env=None, cwd=None, preexec=Non
         if preexec is not None:
             preexec()
 
-    return subprocess.Popen([executable(argv[0]), *argv[1:]], stdin=slave,
-                            stdout=slave if stdout is None else stdout,
-                            stderr=slave if stderr is None else stderr,
-                            env=env, cwd=cwd, preexec_fn=child, close_fds=True)
+    return subprocess.Popen(argv, stdin=slave, stdout=slave if stdout is None else stdout,
+                            stderr=slave if stderr is None else stderr, env=env, cwd=cwd, preexec_fn=child,
+                            close_fds=True)
 
 
 def wait_with_usage(process):
@@ -126,8 +126,8 @@ class PtyRun:
             self.stdout_path = pathlib.Path(stdout)
             out = open(stdout, "wb")
         self.started = time.monotonic()
-        self.process = start(argv, slave, stdout=out, stderr=subprocess.PIPE, env=environment, cwd=cwd,
-                             preexec=preexec)
+        self.process = start([executable(argv[0]), *argv[1:]], slave, stdout=out, stderr=subprocess.PIPE,
+                             env=environment, cwd=cwd, preexec=preexec)
         if out is not None and out is not subprocess.PIPE:
             out.close()
         self.slave = slave  # kept open, so that the terminal outlives the program for stty
