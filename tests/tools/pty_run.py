@@ -45,15 +45,25 @@ def open_pty(cols=80, rows=25):
     return master, slave
 
 
-def default_signals():
-    """In a child before exec: every signal back to its default action and
-    none blocked (both outlive exec, handlers do not)."""
-    for number in signal.valid_signals():
-        if number not in (signal.SIGKILL, signal.SIGSTOP):
-            try:
-                signal.signal(number, signal.SIG_DFL)
-            except (OSError, ValueError):
-                pass
+# Every signal a process can set an action for.
+_SIGNALS = [number for number in signal.valid_signals() if number not in (signal.SIGKILL, signal.SIGSTOP)]
+
+
+def changed_signals():
+    """The signals not at their default action here, which a child would
+    keep ignored across exec (the rest it finds at the default anyway)."""
+    return [number for number in _SIGNALS if signal.getsignal(number) is not signal.SIG_DFL]
+
+
+def default_signals(changed):
+    """In a child before exec: the `changed` signals back to their default
+    action and none blocked (both outlive exec, handlers do not). Only those,
+    as each costs a call in the child, which the benchmarks count."""
+    for number in changed:
+        try:
+            signal.signal(number, signal.SIG_DFL)
+        except (OSError, ValueError):
+            pass
     signal.pthread_sigmask(signal.SIG_SETMASK, [])
 
 
@@ -70,8 +80,10 @@ def start(argv, slave, stdout=None, stderr=None, env=None, cwd=None, preexec=Non
     `preexec`: more set-up in the child, after the signals are reset, such as
     ignoring one. Returns the Popen."""
 
+    changed = changed_signals()
+
     def child():
-        default_signals()
+        default_signals(changed)
         os.setsid()
         fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
         if preexec is not None:
