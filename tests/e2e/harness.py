@@ -27,11 +27,9 @@ Typical use:
             self.assertEqual(term.stty_before(), term.stty_after())
 """
 
-import itertools
 import json
 import os
 import pathlib
-import secrets
 import shlex
 import shutil
 import signal
@@ -57,8 +55,6 @@ SETTLE_TIME = 0.3
 # Longer than the programs wait after an ESC to tell the Esc key from Alt
 # with the next key or the start of a sequence.
 ESCAPE_PAUSE = 0.2
-
-_counter = itertools.count()
 
 
 def _default_term():
@@ -105,7 +101,9 @@ class Terminal:
         if shutil.which("tmux") is None:
             raise AssertionError("tmux is not installed")
         self.dir = pathlib.Path(tempfile.mkdtemp(prefix="utils-e2e-"))
-        self.socket = f"e2e-{os.getpid()}-{next(_counter)}-{secrets.token_hex(4)}"
+        # The server's socket is the only one in the terminal's own folder,
+        # whose path stays short: a socket's path must fit in 107 bytes.
+        self.socket = "e2e"
         self.env = {key: value for key, value in os.environ.items() if not key.startswith("TMUX")}
         self.env["TMUX_TMPDIR"] = str(self.dir)
         self.target = "main"
