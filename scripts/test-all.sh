@@ -109,12 +109,16 @@ run_processes() {
   done
 }
 # Whatever way the run ends, no process of it and none of its files stay.
+# A process may start another while the last are ended: a few rounds.
 finish() {
   for pid in $(cat "$logs"/*.pid 2>/dev/null); do
     kill "$pid" 2>/dev/null || true
   done
-  run_processes | while read -r pid name; do
-    kill -KILL "$pid" 2>/dev/null || true
+  for round in 1 2 3 4 5 6 7 8 9 10; do
+    pids=$(run_processes | cut -d' ' -f1)
+    [ -n "$pids" ] || break
+    kill -KILL $pids 2>/dev/null || true
+    sleep 0.1
   done
   rm -rf "$run"
 }
