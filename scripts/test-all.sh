@@ -143,7 +143,8 @@ for lane in $lanes; do
 done
 exec 3>&-
 [ "$status" -eq 0 ] || exit 1
-grep -h '_fuzz: ' "$logs"/*.log || true
+# The fuzzers' summaries, and the benchmarks' targets missed (no test).
+grep -h -e '_fuzz: ' -e '^MISSED' "$logs"/*.log || true
 
 # Whatever a test left behind in its folder or running is a fault of that test.
 left=$(cd "$run" && find . -path ./logs -prune -o ! -type d -print | sed 's|^\./||' | LC_ALL=C sort)
