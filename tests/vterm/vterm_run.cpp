@@ -7,11 +7,11 @@
 // SCRIPT is a file ("-" for standard input) of lines:
 //   feed HEX     bytes put on the emulator's screen before the program
 //                starts, as an earlier program would have left them
-//   keys HEX     bytes typed in one go once the program waits for a key (a
-//                long run in parts, each taken whole before the next)
+//   keys HEX     bytes typed in one go once the program waits for a key
 //                (its terminal in raw mode, blocked in a read of it or a
 //                poll without a time limit); then waits until the program
-//                has read them all and waits again (or has ended)
+//                has read them all and waits again (or has ended); a long
+//                run goes in parts, each taken whole before the next
 //   paste HEX    like keys, but pasted: framed by the bracketed-paste
 //                markers when the program has switched that mode on
 //   show LABEL   prints the screen as it is once the program waits for a key
