@@ -56,9 +56,15 @@ constexpr int32_t CtrlShiftModifier = NoModifier + CtrlBit + ShiftBit;
 constexpr int32_t ParameterCap = 10000;
 constexpr int32_t MostParameters = 2;
 
-// What sequenceScanCode gives for a sequence that no key the programs see
+// What sequencePress gives for a sequence that no key the programs see
 // sends; no scan code is 0.
 constexpr uint8_t NotAKey = 0;
+
+// A key that a sequence stands for, with Alt held or not.
+struct SequencePress {
+    uint8_t scanCode;  // NotAKey for none
+    bool alt;
+};
 
 constexpr Decoded nothing(int32_t consumed) { return Decoded{consumed, 0, {0, 0, 0, 0}, false, 0, 0}; }
 
@@ -179,36 +185,40 @@ Parameters readParameters(const uint8_t* bytes, int32_t count) {
     return parameters;
 }
 
-uint8_t applyModifier(const SequenceKey& key, int32_t modifier) {
+// Alt is kept apart from the key's code: it stands for an Esc typed before
+// the key, as terminals that send Alt as a prefix have it.
+SequencePress applyModifier(const SequenceKey& key, int32_t modifier) {
     if (modifier <= NoModifier) {
-        return key.plain;
+        return {key.plain, false};
     }
     const int32_t bits = (modifier - NoModifier) & ~LockBits;
-    if ((bits & AltBit) != 0 || (bits & ~(ShiftBit | CtrlBit)) != 0) {
-        return NotAKey;  // Alt, Super, Meta: keys the programs never see
+    if ((bits & ~(ShiftBit | AltBit | CtrlBit)) != 0) {
+        return {NotAKey, false};  // Super, Meta: keys the programs never see
     }
+    const bool alt = (bits & AltBit) != 0;
     if ((bits & CtrlBit) != 0) {
-        return key.ctrl;
+        return {key.ctrl, alt};
     }
     if ((bits & ShiftBit) != 0) {
-        return key.shifted;
+        return {key.shifted, alt};
     }
-    return key.plain;
+    return {key.plain, alt};
 }
 
-// The scan code of a complete sequence given its parameter bytes and final
-// byte; NotAKey for anything not in the tables.
-uint8_t sequenceScanCode(Introducer introducer, const uint8_t* parameterBytes,
-                         int32_t parameterCount, uint8_t final) {
+// The key of a complete sequence given its parameter bytes and final byte;
+// NotAKey for anything not in the tables.
+SequencePress sequencePress(Introducer introducer, const uint8_t* parameterBytes, int32_t parameterCount,
+                            uint8_t final) {
+    constexpr SequencePress none{NotAKey, false};
     const Parameters parameters = readParameters(parameterBytes, parameterCount);
     if (!parameters.valid) {
-        return NotAKey;
+        return none;
     }
     int32_t number = 1;
     int32_t modifier = NoModifier;
     if (introducer == Introducer::Csi && final == KeyNumberFinal) {
         if (parameters.count == 0) {
-            return NotAKey;
+            return none;
         }
         number = parameters.values[0];
         if (parameters.count == MostParameters) {
@@ -217,7 +227,7 @@ uint8_t sequenceScanCode(Introducer introducer, const uint8_t* parameterBytes,
     } else if (introducer == Introducer::Csi &&
                (final == RxvtCtrlFinal || final == RxvtCtrlShiftFinal || final == RxvtShiftFinal)) {
         if (parameters.count != 1) {
-            return NotAKey;
+            return none;
         }
         number = parameters.values[0];
         modifier = final == RxvtShiftFinal ? ShiftModifier
@@ -229,12 +239,12 @@ uint8_t sequenceScanCode(Introducer introducer, const uint8_t* parameterBytes,
         modifier = parameters.values[0];
     } else if (parameters.count == MostParameters) {
         if (parameters.values[0] > 1) {
-            return NotAKey;
+            return none;
         }
         modifier = parameters.values[1];
     }
     const SequenceKey* key = keytables::findSequenceKey(introducer, number, final);
-    return key == nullptr ? NotAKey : applyModifier(*key, modifier);
+    return key == nullptr ? none : applyModifier(*key, modifier);
 }
 
 // rxvt's Shift forms end in $, which is otherwise an intermediate byte: take
@@ -319,10 +329,9 @@ int32_t swallow(State& state, const uint8_t* bytes, int32_t count, bool inputCom
     return 0;
 }
 
-// The end of a control sequence whose final byte has not come. Only a pause
-// right after ESC [ or ESC O makes it Alt with a key; once more has come it
-// is a sequence, swallowed to its end whenever that arrives, as is one that
-// runs too long to keep.
+// The end of a control sequence whose final byte has not come: cut by a
+// pause, it is swallowed to its end whenever that arrives (a key's sequence
+// split by a slow link types nothing), as is one that runs too long to keep.
 Decoded unfinished(State& state, int32_t length, bool inputComplete) {
     if (inputComplete || length >= LongestControlSequence) {
         state.swallowing = Swallowing::ControlSequence;
@@ -332,6 +341,17 @@ Decoded unfinished(State& state, int32_t length, bool inputComplete) {
 }
 
 // ---------------------------------------------------------------- sequences
+
+// The key a sequence stands for; with Alt, Esc comes first.
+Decoded pressedKey(int32_t consumed, SequencePress press) {
+    if (press.scanCode == NotAKey) {
+        return nothing(consumed);
+    }
+    if (!press.alt) {
+        return extendedKey(consumed, press.scanCode);
+    }
+    return Decoded{consumed, 3, {Escape, keys::Extended, press.scanCode, 0}, false, 0, 0};
+}
 
 Decoded finishControlSequence(const uint8_t* parameterBytes, int32_t parameterCount, uint8_t final,
                               int32_t consumed) {
@@ -354,8 +374,7 @@ Decoded finishControlSequence(const uint8_t* parameterBytes, int32_t parameterCo
             return extendedKey(consumed, scan::PasteEnd);
         }
     }
-    const uint8_t scanCode = sequenceScanCode(Introducer::Csi, parameterBytes, parameterCount, final);
-    return scanCode == NotAKey ? nothing(consumed) : extendedKey(consumed, scanCode);
+    return pressedKey(consumed, sequencePress(Introducer::Csi, parameterBytes, parameterCount, final));
 }
 
 // ESC [ M and three bytes; a control byte among them ends the report early.
@@ -383,7 +402,7 @@ Decoded decodeX10Mouse(State& state, const uint8_t* bytes, int32_t count, bool i
 Decoded decodeControlSequence(State& state, const uint8_t* bytes, int32_t count, bool inputComplete) {
     constexpr int32_t start = 2;
     if (count == start) {
-        return inputComplete ? nothing(start) : needMore();  // Alt+[
+        return inputComplete ? nothing(start) : needMore();  // the head of a key's sequence
     }
     if (bytes[start] == CsiSecond) {
         constexpr int32_t linuxFinal = start + 1;
@@ -423,7 +442,7 @@ Decoded decodeControlSequence(State& state, const uint8_t* bytes, int32_t count,
 Decoded decodeSs3(State& state, const uint8_t* bytes, int32_t count, bool inputComplete) {
     constexpr int32_t start = 2;
     if (count == start) {
-        return inputComplete ? nothing(start) : needMore();  // Alt+O
+        return inputComplete ? nothing(start) : needMore();
     }
     for (int32_t index = start; index < count; ++index) {
         if (index >= LongestControlSequence) {
@@ -445,25 +464,37 @@ Decoded decodeSs3(State& state, const uint8_t* bytes, int32_t count, bool inputC
                 return singleKey(index + 1, typed);
             }
         }
-        const uint8_t scanCode = sequenceScanCode(Introducer::Ss3, bytes + start, index - start, byte);
-        return scanCode == NotAKey ? nothing(index + 1) : extendedKey(index + 1, scanCode);
+        return pressedKey(index + 1, sequencePress(Introducer::Ss3, bytes + start, index - start, byte));
     }
     return unfinished(state, count, inputComplete);
 }
 
-// ESC and a string introducer; the string is swallowed up to its terminator.
+// The Esc key alone; the bytes after it are keys of their own.
+constexpr Decoded typedEscape() { return singleKey(1, Escape); }
+
+// ESC and a string introducer. A terminal sends a string (a reply) whole,
+// ended by BEL or ESC backslash: one that ends so before input pauses gives
+// nothing. One that does not, or holds another control byte, was typed. One
+// too long to keep is a terminal's, swallowed to its end across reads.
 Decoded decodeString(State& state, const uint8_t* bytes, int32_t count, bool inputComplete) {
     constexpr int32_t start = 2;
-    if (count == start) {
-        return inputComplete ? nothing(start) : needMore();  // Alt with the introducer's key
+    for (int32_t index = start; index < count; ++index) {
+        const uint8_t byte = bytes[index];
+        if (byte == Bell) {
+            return nothing(index + 1);
+        }
+        if (byte == Escape && index + 1 < count) {
+            return bytes[index + 1] == StringTerminatorSecond ? nothing(index + 2) : typedEscape();
+        }
+        if (byte != Escape && isControl(byte)) {
+            return typedEscape();
+        }
+        if (index + 1 == LongestString) {
+            state.swallowing = Swallowing::String;
+            return nothing(byte == Escape ? index : index + 1);  // an ESC here may begin the terminator
+        }
     }
-    state.swallowing = Swallowing::String;
-    const int32_t taken = swallow(state, bytes + start, count - start, inputComplete);
-    if (taken == MoreNeeded) {
-        state.swallowing = Swallowing::Nothing;  // decided again when more has come
-        return needMore();
-    }
-    return nothing(start + taken);
+    return inputComplete ? typedEscape() : needMore();
 }
 
 bool isStringIntroducer(uint8_t byte) {
@@ -478,7 +509,7 @@ bool isStringIntroducer(uint8_t byte) {
 // bytes[0] is ESC.
 Decoded decodeEscape(State& state, const uint8_t* bytes, int32_t count, bool inputComplete) {
     if (count == 1) {
-        return inputComplete ? singleKey(1, Escape) : needMore();
+        return inputComplete ? typedEscape() : needMore();
     }
     const uint8_t second = bytes[1];
     if (second == CsiSecond) {
@@ -490,26 +521,7 @@ Decoded decodeEscape(State& state, const uint8_t* bytes, int32_t count, bool inp
     if (isStringIntroducer(second)) {
         return decodeString(state, bytes, count, inputComplete);
     }
-    if (second == Escape) {
-        // ESC ESC [ or ESC ESC O is Alt with a key of its own sequence;
-        // otherwise the first ESC was the Esc key.
-        if (count == 2) {
-            return inputComplete ? singleKey(1, Escape) : needMore();
-        }
-        if (bytes[2] != CsiSecond && bytes[2] != Ss3Second) {
-            return singleKey(1, Escape);
-        }
-        const Decoded key = decodeEscape(state, bytes + 1, count - 1, inputComplete);
-        return key.consumed == 0 ? needMore() : nothing(1 + key.consumed);
-    }
-    if (second == keys::CtrlC) {
-        return nothing(1);  // Alt+Ctrl+C counts as Ctrl+C
-    }
-    if (second < FirstNonAscii) {
-        return nothing(2);  // Alt with a letter, Enter, Tab, Backspace or a Ctrl key
-    }
-    const int32_t length = characterLength(state.utf8, bytes + 1, count - 1, inputComplete);
-    return length == 0 ? needMore() : nothing(1 + length);
+    return typedEscape();  // Alt with a key, or Esc typed just before it: the same bytes
 }
 
 Decoded decodeTyped(State& state, const uint8_t* bytes, int32_t count, bool inputComplete) {

@@ -1,7 +1,7 @@
 """Pasted text and input that no key sends, in a real terminal (tmux): a
 paste is typed text that never confirms the line or answers the prompt, the
-terminal's paste mode is left off, and mouse reports, terminal replies and
-Alt with a key change nothing."""
+terminal's paste mode is left off, and mouse reports and terminal replies
+change nothing."""
 
 import os
 import shlex
@@ -22,15 +22,12 @@ PASTE_OFF = b"\x1b[?2004l"
 # What terminals send that is no key: mouse reports (X10, also with positions
 # beyond 95, SGR press and release, urxvt), replies to queries (colours, a
 # DCS status string, the emulator's name, a graphics APC, a cursor report that
-# came late), a focus event, an over-long sequence, and Alt with a key
-# (letters, Backspace, Enter, Tab, an arrow, a modifier form with Alt).
+# came late), a focus event and an over-long sequence.
 NO_KEYS = [
     ESC + "[M !!", b"\x1b[M#\xfa\xfa", ESC + "[<0;12;5M", ESC + "[<0;12;5m", ESC + "[32;10;5M",
     ESC + "]11;rgb:0000/0000/0000\x07", ESC + "]10;rgb:ffff/ffff/ffff" + ESC + "\\",
     ESC + "P1$r0m" + ESC + "\\", ESC + "P>|tmux 3.3a" + ESC + "\\", ESC + "_Gi=1;OK" + ESC + "\\",
     ESC + "[24;1R", ESC + "[I", ESC + "[O", ESC + "[" + "1;" * 60 + "2y",
-    ESC + "y", ESC + "b", ESC + "\x7f", ESC + "\r", ESC + "\t", ESC + ESC + "[D", ESC + ESC + "[H",
-    ESC + "[1;3D", ESC + "[3;3~", ESC + "[1;3H",
 ]
 
 
@@ -251,7 +248,7 @@ class WhatNoKeySends(PasteTestCase):
         term.send_text("N")
         term.wait_for_text("exit 2")
 
-    def test_ctrl_c_right_after_esc_still_counts(self):
+    def test_ctrl_c_right_after_esc_counts(self):
         term = self.envask_then_cat("abc")
         term.send_bytes(ESC + "\x03")
         term.wait_for_text("exit 1")
