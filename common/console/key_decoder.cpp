@@ -386,6 +386,9 @@ Decoded decodeTyped(State& state, const uint8_t* bytes, int32_t count, bool inpu
     if (first == keys::DeleteCharacter) {
         return singleKey(1, keys::Backspace);
     }
+    if (first == keys::LineFeed) {
+        return singleKey(1, keys::Enter);
+    }
     if (first == keys::Extended) {
         return extendedKey(1, scan::CtrlTwo);  // Ctrl+2, as the PC keyboard gives it
     }

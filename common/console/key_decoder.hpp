@@ -68,7 +68,9 @@ constexpr int32_t LongestSequence = LongestString;
 // key sequence with Alt among its modifiers gives Esc and then the key
 // without Alt, as terminals that send Alt as an ESC before the key do. A
 // control byte inside a control sequence ends it and stays for the next key.
-// Byte 127 becomes Backspace (8); a 0 byte (Ctrl+2, Ctrl+Space) becomes
+// Byte 127 becomes Backspace (8) and a line feed (Ctrl+J; the keypad's Enter
+// in tmux) Enter (13), as does ESC O M, the keypad's Enter in application
+// mode; a 0 byte (Ctrl+2, Ctrl+Space) becomes
 // the extended key scan::CtrlTwo, since a bare 0 would take the next key for
 // its scan code. A bracketed paste gives scan::PasteBegin, the pasted text as
 // pastefilter makes it, and scan::PasteEnd, which is found whatever comes

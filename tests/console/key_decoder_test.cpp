@@ -452,7 +452,7 @@ TEST(KeyDecoder, CursorReportGivesItsNumbersAndNoKey) {
 TEST(KeyDecoder, SingleBytesPassThrough) {
     for (bool utf8 : {true, false}) {
         for (int byte = 1; byte < 256; ++byte) {
-            if (byte == keys::Escape || byte == keys::DeleteCharacter) {
+            if (byte == keys::Escape || byte == keys::DeleteCharacter || byte == keys::LineFeed) {
                 continue;
             }
             const uint8_t input[] = {static_cast<uint8_t>(byte), 'x'};
@@ -506,6 +506,21 @@ TEST(KeyDecoder, BackspaceBecomesEightEitherWay) {
         EXPECT_EQ(key.consumed, 1);
         EXPECT_EQ(key.keyCount, 1);
         EXPECT_EQ(key.keyBytes[0], keys::Backspace);
+    }
+}
+
+TEST(KeyDecoder, EnterFromEveryKeyThatMeansIt) {
+    // Enter itself, a line feed (Ctrl+J, and the keypad's Enter in tmux) and
+    // the keypad's Enter in application mode, also right after Esc; inside a
+    // paste a line feed stays a line break.
+    for (const std::string& enter : {std::string("\r"), std::string("\n"), E + "OM"}) {
+        expectKeys(enter + "y", bytesOf("\ry"));
+        expectKeys(E + enter, Esc + bytesOf("\r"), {1});
+    }
+    EXPECT_EQ(keysOf(Begin + "a\nb" + E + "OMc" + End),
+              extended(scan::PasteBegin) + bytesOf("a bc") + extended(scan::PasteEnd));
+    for (bool utf8 : {true, false}) {
+        EXPECT_EQ(keysOf("\n", utf8), bytesOf("\r"));
     }
 }
 

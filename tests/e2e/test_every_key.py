@@ -2,7 +2,9 @@
 test plays the terminal for with precise timing: Esc and the keys typed
 right after it (as tmux sends them, in one write; Alt with a key is the same
 bytes), whatever the time between them, and a string introducer typed after
-Esc. Screens at 80x24, 40x10 and 20x3."""
+Esc. Enter comes from every key that means it: a line feed (Ctrl+J; tmux
+sends one for the keypad's Enter) and ESC O M (the keypad's Enter in
+application mode). Screens at 80x24, 40x10 and 20x3."""
 
 import os
 import pathlib
@@ -120,6 +122,74 @@ class TapselAfterEsc(harness.TerminalTestCase):
         term.send_keys("M-n")
         self.assertEqual(term.wait_exit(), 2)
         self.assertEqual(term.screen_lines()[0], TAPSEL_PROMPT + "N")
+
+
+# The ways to press Enter besides Enter itself: tmux key names, or bytes.
+ENTERS = [("C-j",), ("KPEnter",), ESC + "OM"]
+
+
+def press(term, key):
+    if isinstance(key, tuple):
+        term.send_keys(*key)
+    else:
+        term.send_bytes(key)
+
+
+def keypad_application_mode(program):
+    """A command line that switches the terminal's keypad to application
+    mode (where tmux sends ESC O M for its Enter) and then runs `program`."""
+    return ["sh", "-c", 'printf "\\033="; exec "$0" "$@"', harness.program_path(program)]
+
+
+class EnterFromEveryKey(harness.TerminalTestCase):
+
+    def setUp(self):
+        self.folder = self.temporary_dir()
+
+    def started(self, cols, rows, argv, prompt, env=None):
+        term = self.terminal(cols, rows)
+        term.start(*argv, env=env, cwd=self.folder)
+        term.wait_for_text(prompt.rstrip())
+        term.wait_key_wait()
+        return term
+
+    def test_envask_confirms(self):
+        answer = self.folder / "OUT.BAT"
+        envask = ["-v", "V", "-f", "OUT.BAT", "-p", PROMPT]
+        for cols, rows in SIZES:
+            for keypad_mode in (False, True):
+                for key in ENTERS:
+                    with self.subTest(size=f"{cols}x{rows}", key=key, keypad_mode=keypad_mode):
+                        answer.unlink(missing_ok=True)
+                        argv = keypad_application_mode("envask") + envask if keypad_mode else ["envask", *envask]
+                        term = self.started(cols, rows, argv, PROMPT, env={"V": "abc"})
+                        press(term, key)
+                        self.assertEqual(term.wait_exit(), 0, term.dump())
+                        self.assertEqual(answer.read_bytes(), b"SET V=abc\r\n")
+                        self.assertEqual(term.screen_lines()[:2], [PROMPT + "abc", ""])
+                        self.assertEqual(term.cursor(), (1, 2))
+
+    def test_tapsel_takes_its_default_key(self):
+        for cols, rows in SIZES:
+            for keypad_mode in (False, True):
+                for key in ENTERS:
+                    with self.subTest(size=f"{cols}x{rows}", key=key, keypad_mode=keypad_mode):
+                        argv = (keypad_application_mode("tapsel") if keypad_mode else ["tapsel"]) + ["-d", "N"]
+                        term = self.started(cols, rows, argv, TAPSEL_PROMPT)
+                        press(term, key)
+                        self.assertEqual(term.wait_exit(), 2, term.dump())
+                        self.assertEqual(term.screen_lines()[:2], [TAPSEL_PROMPT + "N", ""])
+
+    def test_without_a_default_key_tapsel_ignores_them(self):
+        term = self.started(40, 10, ["tapsel"], TAPSEL_PROMPT)
+        for key in ENTERS + [("Enter",)]:
+            press(term, key)
+        time.sleep(harness.SETTLE_TIME)
+        self.assertFalse(term.finished(), term.dump())
+        self.assertEqual(term.cursor(), (len(TAPSEL_PROMPT) + 1, 1))
+        term.send_text("y")
+        self.assertEqual(term.wait_exit(), 1)
+        self.assertEqual(term.screen_lines()[:2], [TAPSEL_PROMPT + "Y", ""])
 
 
 class Timing(unittest.TestCase):

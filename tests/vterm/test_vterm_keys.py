@@ -1,8 +1,9 @@
 """Keys as an xterm-like terminal (libvterm, through vterm_run) sends them:
 every key counts, in order, also right after Esc (vterm_run types each step
 in one write, as a terminal multiplexer sends a key typed within its wait
-after an Esc). The screen and cursor after each step, at 80x24, 40x10 and
-20x3."""
+after an Esc), and Enter comes from a line feed (Ctrl+J) and from ESC O M
+(the keypad's Enter in application mode) too. The screen and cursor after
+each step, at 80x24, 40x10 and 20x3."""
 
 import os
 import pathlib
@@ -17,6 +18,8 @@ from test_vterm import ENTER, ESC, LEFT, ScreenCase, program, run_program  # noq
 PROMPT = "V> "
 TAPSEL_PROMPT = "[Y,N] "
 ALT_LEFT = b"\x1b[1;3D"
+LINE_FEED = b"\n"
+KEYPAD_ENTER = b"\x1bOM"
 
 
 class KeyCases:
@@ -63,6 +66,26 @@ class KeyCases:
                 run = self.tapsel([], [keys])
                 self.assertScreen(run.screen("end"), {1: TAPSEL_PROMPT + echo}, (1, 2))
                 self.assertEqual(run.exit_code, code)
+
+
+    def test_line_feed_and_keypad_enter_confirm(self):
+        for key in (LINE_FEED, KEYPAD_ENTER, ESC + b"x" + LINE_FEED):
+            with self.subTest(key=key):
+                run = self.envask("abc", [key])
+                line = "x" if key.startswith(ESC + b"x") else "abc"
+                self.assertScreen(run.screen("end"), {1: PROMPT + line}, (1, 2))
+                self.assertEqual(run.exit_code, 0)
+                self.assertEqual(self.answer(), b"SET X=" + line.encode() + b"\r\n")
+
+    def test_line_feed_and_keypad_enter_take_the_default_key(self):
+        for key in (LINE_FEED, KEYPAD_ENTER):
+            with self.subTest(key=key):
+                run = self.tapsel(["-d", "N"], [key])
+                self.assertScreen(run.screen("end"), {1: TAPSEL_PROMPT + "N"}, (1, 2))
+                self.assertEqual(run.exit_code, 2)
+        run = self.tapsel([], [LINE_FEED, KEYPAD_ENTER, ("show", "ignored"), b"y"])
+        self.assertScreen(run.screen("ignored"), {1: TAPSEL_PROMPT}, (len(TAPSEL_PROMPT) + 1, 1))
+        self.assertEqual(run.exit_code, 1)
 
 
 class Keys80x24(KeyCases, ScreenCase):
