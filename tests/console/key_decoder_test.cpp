@@ -680,6 +680,35 @@ TEST(KeyDecoder, PasteNeverGivesEnterOrAnEditingKey) {
     EXPECT_EQ(body, bytesOf("line one line two  "));  // the last break and the tab
 }
 
+TEST(KeyDecoder, PasteEndIsFoundWhateverComesBeforeIt) {
+    // A paste that ends in a stray ESC, the head of a sequence or of a string,
+    // a mouse report cut short, a sequence or string too long to keep, or a
+    // cut character still ends at its marker, however its bytes come.
+    const std::string stray[] = {
+        E, E + E, E + "[", E + "[1;", E + "[20", E + "[201", E + "O", E + "O5", E + "[[", E + "[<0;1",
+        E + "[M", E + "[M!", E + "]", E + "]0;t", E + "P1$", E + "_", E + "X" + E, E + "[" + std::string(40, '1'),
+        E + "]" + std::string(300, 'Q'), "\xe2", "\xf0\x9f\x98", "\xe2" + E,
+    };
+    for (const std::string& tail : stray) {
+        const std::string pasted = Begin + "a" + tail + End + "y";
+        for (size_t step : {pasted.size(), size_t{1}, size_t{3}}) {
+            State state = freshState();
+            const std::vector<uint8_t> keysOut = decodeStream(state, bytesOf(pasted), step);
+            ASSERT_GE(keysOut.size(), 5u) << shown(tail);
+            EXPECT_EQ(std::vector<uint8_t>(keysOut.begin(), keysOut.begin() + 3), extended(scan::PasteBegin) + bytesOf("a"))
+                << shown(tail);
+            EXPECT_EQ(std::vector<uint8_t>(keysOut.end() - 3, keysOut.end()), extended(scan::PasteEnd) + bytesOf("y"))
+                << shown(tail) << " step " << step;
+            EXPECT_FALSE(state.pasting) << shown(tail);
+        }
+        // With a pause before the marker, as a paste cut by a slow link.
+        const std::vector<uint8_t> paused = keysWithPauses({Begin + "a" + tail, End + "y"});
+        ASSERT_GE(paused.size(), 3u) << shown(tail);
+        EXPECT_EQ(std::vector<uint8_t>(paused.end() - 3, paused.end()), extended(scan::PasteEnd) + bytesOf("y"))
+            << shown(tail) << " with a pause";
+    }
+}
+
 TEST(KeyDecoder, ManyLineBreaksInAPasteTakeNoRoom) {
     // Line breaks are held as a count, however many there are.
     const std::string pasted = Begin + "a" + std::string(3000, '\n') + "b" + std::string(3000, '\n') + End;

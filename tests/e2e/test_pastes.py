@@ -130,6 +130,20 @@ class EnvaskPastes(PasteTestCase):
         term.wait_for_text("exit 1")
         self.assert_no_markers_after_exit(term)
 
+    def test_a_paste_that_ends_in_a_stray_escape_still_ends(self):
+        # Its end marker follows an ESC, the head of a sequence or of a
+        # string: Enter after it still confirms.
+        for tail in [ESC, ESC + "[", ESC + "[1;", ESC + "O", ESC + "]", ESC + "P1"]:
+            with self.subTest(tail=tail):
+                term = self.envask_then_cat("x")
+                term.paste("abc" + tail)
+                time.sleep(harness.SETTLE_TIME)
+                term.send_keys("Enter")
+                term.wait_for_text("exit 0")
+                written = self.answer()
+                self.assertTrue(written.startswith(b"SET X=xabc"), written)
+                self.assertNotIn(b"\x1b", written)
+
     def test_without_paste_marking_a_paste_is_typed(self):
         # A terminal without bracketed paste sends the text as keys, as
         # before: its Enter confirms the line.
@@ -152,6 +166,15 @@ class TapselPastes(PasteTestCase):
         term.wait_for_text("exit 2")
         self.assertEqual(term.screen_lines()[:2], [TAPSEL_PROMPT + "N", "exit 2"])
         self.assert_no_markers_after_exit(term)
+
+    def test_keys_count_after_a_paste_that_ends_in_a_stray_escape(self):
+        term = self.tapsel_then_cat()
+        term.paste("y" + ESC)
+        time.sleep(harness.SETTLE_TIME)
+        self.assertNotIn("exit", term.screen(), term.dump())
+        term.send_text("n")
+        term.wait_for_text("exit 2")
+        self.assertEqual(term.screen_lines()[0], TAPSEL_PROMPT + "N")
 
 
 def paste_mode(output):

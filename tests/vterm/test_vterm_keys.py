@@ -1,9 +1,10 @@
 """Keys as an xterm-like terminal (libvterm, through vterm_run) sends them:
 every key counts, in order, also right after Esc (vterm_run types each step
 in one write, as a terminal multiplexer sends a key typed within its wait
-after an Esc), and Enter comes from a line feed (Ctrl+J) and from ESC O M
-(the keypad's Enter in application mode) too. The screen and cursor after
-each step, at 80x24, 40x10 and 20x3."""
+after an Esc), Enter comes from a line feed (Ctrl+J) and from ESC O M (the
+keypad's Enter in application mode) too, and a paste that ends in a stray
+ESC still ends. The screen and cursor after each step, at 80x24, 40x10 and
+20x3."""
 
 import os
 import pathlib
@@ -86,6 +87,16 @@ class KeyCases:
         run = self.tapsel([], [LINE_FEED, KEYPAD_ENTER, ("show", "ignored"), b"y"])
         self.assertScreen(run.screen("ignored"), {1: TAPSEL_PROMPT}, (len(TAPSEL_PROMPT) + 1, 1))
         self.assertEqual(run.exit_code, 1)
+
+
+    def test_a_paste_that_ends_in_a_stray_escape_still_ends(self):
+        run = self.envask("x", [("paste", b"ab" + ESC), ("show", "pasted"), ENTER])
+        self.assertScreen(run.screen("pasted"), {1: PROMPT + "xab"}, (len(PROMPT) + 4, 1))
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual(self.answer(), b"SET X=xab\r\n")
+        run = self.tapsel([], [("paste", b"y" + ESC), ("show", "pasted"), b"n"])
+        self.assertScreen(run.screen("pasted"), {1: TAPSEL_PROMPT}, (len(TAPSEL_PROMPT) + 1, 1))
+        self.assertEqual(run.exit_code, 2)
 
 
 class Keys80x24(KeyCases, ScreenCase):
