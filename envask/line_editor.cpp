@@ -126,12 +126,21 @@ int32_t previousBoundary(int32_t position) {
     return previous;
 }
 
+// Counted again only after the line changed (lineChanged), so that a full
+// line turns away each byte of a long paste without counting itself.
+constexpr int32_t NotCounted = -1;
+int32_t countedCharacters = NotCounted;
+
+void lineChanged() { countedCharacters = NotCounted; }
+
 int32_t characterCount() {
-    int32_t count = 0;
-    for (int32_t at = 0; at < lineBytes; at += characterLength(at)) {
-        ++count;
+    if (countedCharacters == NotCounted) {
+        countedCharacters = 0;
+        for (int32_t at = 0; at < lineBytes; at += characterLength(at)) {
+            ++countedCharacters;
+        }
     }
-    return count;
+    return countedCharacters;
 }
 
 bool isWordDelimiter(int32_t at, int32_t length) {
@@ -320,6 +329,7 @@ void replaceBytes(int32_t at, int32_t replaced, const char* bytes, int32_t count
         lineText[at + index] = bytes[index];
     }
     lineBytes += shift;
+    lineChanged();
 }
 
 void removeBytes(int32_t at, int32_t count) { replaceBytes(at, count, nullptr, 0); }
@@ -426,6 +436,7 @@ void clearLine() {
     cursor = 0;
     lineText[0] = '\0';
     lineBytes = 0;
+    lineChanged();
     drawFrom(0);
 }
 
@@ -433,6 +444,7 @@ void restoreLine(const char* restoreCopy) {
     clearLine();
     copyText(lineText, LineCapacity, restoreCopy);
     lineBytes = textLength(lineText);
+    lineChanged();
     drawFrom(0);
     if (cursorAtBeginning) {
         moveHome();
@@ -450,6 +462,7 @@ void abortLine() {
     }
     lineText[0] = '\0';
     lineBytes = 0;
+    lineChanged();
     accepted = false;
     console::writeLineBreak();
 }
@@ -570,6 +583,7 @@ bool onlyDigits(const char* text) {
 void loadLine(const char* value) {
     copyText(lineText, LineCapacity, value);
     lineBytes = textLength(lineText);
+    lineChanged();
     for (int32_t at = 0; upperCase && at < lineBytes;) {
         const int32_t length = utf8 ? characters::decodeUtf8(lineText + at, lineBytes - at).length : 1;
         char folded[characters::LongestSequence];

@@ -144,6 +144,22 @@ class EnvaskPastes(PasteTestCase):
                 self.assertTrue(written.startswith(b"SET X=xabc"), written)
                 self.assertNotIn(b"\x1b", written)
 
+    def test_a_large_paste_fills_the_line_and_the_rest_is_dropped(self):
+        # 1 MiB, far beyond the line's 2040 characters; Enter right behind it.
+        text = ("abcdefghijklmnopqrstuvwxyz0123456789" * 30000)[:1 << 20]
+        term = self.envask_then_cat("")
+        self.load_paste(term, text)
+        term.send_keys("Enter")
+        term.wait_for_text("exit 0", timeout=60)
+        self.assertEqual(self.answer(), b"SET X=" + text[:2040].encode() + b"\r\n")
+
+    def load_paste(self, term, text):
+        """Pastes text too long for a command's argument, from a file."""
+        source = self.folder / "paste.txt"
+        source.write_text(text)
+        term.tmux("load-buffer", "-b", "e2e-large", str(source))
+        term.tmux("paste-buffer", "-d", "-r", "-p", "-b", "e2e-large", "-t", term.target)
+
     def test_without_paste_marking_a_paste_is_typed(self):
         # A terminal without bracketed paste sends the text as keys, as
         # before: its Enter confirms the line.
