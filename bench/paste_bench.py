@@ -19,6 +19,9 @@ tmux) does with a paste it holds. Reported:
     the Ctrl+C to read), and the time from the first byte of the paste, which
     is what a Ctrl+C waits for on a terminal that holds the whole paste and
     the key behind it (tmux does). Target: both under 100 ms.
+  - a paste of 8 KiB of wide characters, which envask is still typing into
+    the line when the Ctrl+C right behind it comes: the time from the first
+    byte of the paste until envask has ended. Target: under 100 ms.
 The median of the runs counts. The exit status is 1 when a target is missed
 or an answer is not the expected one.
 """
@@ -54,6 +57,9 @@ def pasted_text(size):
     return (line * (size // len(line) + 1))[:size]
 
 
+WIDE_TEXT = ("\u65e5\u672c\u8a9e\u4e2d\u6587\u5b57\u6f22\u5b57\u8868 " * 300).encode()
+
+
 class Run:
     """envask editing X into an answer file, on a pty of its own."""
 
@@ -81,6 +87,7 @@ class Run:
         os.close(slave)
         os.set_blocking(self.master, False)
         self.output = b""
+        self.answered = False
         self.status = None
         self.usage = None
 
@@ -95,6 +102,7 @@ class Run:
             os.set_blocking(self.master, True)
             os.write(self.master, b"\x1b[1;1R")
             os.set_blocking(self.master, False)
+            self.answered = True
         self.output = (self.output + data)[-4096:]
 
     def _reap(self):
@@ -106,12 +114,12 @@ class Run:
 
     def wait_for_prompt(self):
         deadline = time.perf_counter() + TIMEOUT
-        while PROMPT not in self.output:
+        while PROMPT not in self.output or not self.answered:
             if time.perf_counter() > deadline or self._reap():
                 raise RuntimeError(f"no prompt; the terminal got {self.output!r}")
             select.select([self.master], [], [], 0.05)
             self._read()
-        time.sleep(0.3)  # past the discarding of keys typed ahead
+        time.sleep(0.3)  # until it waits for keys, past the discarding of keys typed ahead
         self._read()
 
     def type(self, data):
@@ -158,12 +166,12 @@ def paste_then_enter(envask):
         return run.ended - started, run.usage.ru_utime + run.usage.ru_stime, right
 
 
-def paste_then_ctrl_c(envask):
+def paste_then_ctrl_c(envask, text):
     with tempfile.TemporaryDirectory() as folder:
         run = Run(envask, folder)
         run.wait_for_prompt()
         started = time.perf_counter()
-        run.type(PASTE_BEGIN + pasted_text(MIB // 2) + PASTE_END + CTRL_C)
+        run.type(PASTE_BEGIN + text + PASTE_END + CTRL_C)
         taken = time.perf_counter()
         code = run.wait_exit()
         return run.ended - taken, run.ended - started, code == 1 and not run.answer.exists()
@@ -197,15 +205,19 @@ def main():
         if not all(result[2] for result in pastes):
             print("  the answer file is not the paste's first 2040 characters")
 
-    breaks = [paste_then_ctrl_c(arguments.envask) for _ in range(arguments.repeat)]
-    for index, since in ((0, "the pty taking it"), (1, "the paste's first byte")):
-        delay = statistics.median(result[index] for result in breaks)
-        print(f"Ctrl+C right behind a 512 KiB paste: {1000 * delay:.1f} ms from {since} until the end (largest "
-              f"{1000 * max(result[index] for result in breaks):.1f} ms); target under {1000 * CTRL_C_TARGET:.0f} ms")
-        failed = failed or delay >= CTRL_C_TARGET
-    if not all(result[2] for result in breaks):
-        failed = True
-        print("  Ctrl+C did not cancel the line")
+    measured = [("512 KiB paste", pasted_text(MIB // 2), ((0, "the pty taking it"), (1, "the paste's first byte"))),
+                ("8 KiB paste of wide characters", WIDE_TEXT, ((1, "the paste's first byte"),))]
+    for what, text, figures in measured:
+        breaks = [paste_then_ctrl_c(arguments.envask, text) for _ in range(arguments.repeat)]
+        for index, since in figures:
+            delay = statistics.median(result[index] for result in breaks)
+            print(f"Ctrl+C right behind a {what}: {1000 * delay:.1f} ms from {since} until the end (largest "
+                  f"{1000 * max(result[index] for result in breaks):.1f} ms); target under "
+                  f"{1000 * CTRL_C_TARGET:.0f} ms")
+            failed = failed or delay >= CTRL_C_TARGET
+        if not all(result[2] for result in breaks):
+            failed = True
+            print("  Ctrl+C did not cancel the line")
     return 1 if failed else 0
 
 

@@ -153,6 +153,14 @@ class EnvaskPastes(PasteTestCase):
         term.wait_for_text("exit 0", timeout=60)
         self.assertEqual(self.answer(), b"SET X=" + text[:2040].encode() + b"\r\n")
 
+    def test_ctrl_c_behind_a_large_paste_cancels(self):
+        term = self.envask_then_cat("kept")
+        self.load_paste(term, "x" * (512 * 1024))
+        term.send_keys("C-c")
+        term.wait_for_text("exit 1", timeout=60)
+        self.assertFalse((self.folder / "OUT.BAT").exists())
+        self.assert_no_markers_after_exit(term)
+
     def load_paste(self, term, text):
         """Pastes text too long for a command's argument, from a file."""
         source = self.folder / "paste.txt"

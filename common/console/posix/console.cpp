@@ -56,8 +56,15 @@ constexpr int EscapeWaitMs = 50;       // tells a lone Esc from a sequence
 constexpr int CursorQueryMs = 500;     // how long a terminal may take to answer
 constexpr int DiscardReadsAtMost = 64; // a flood of type-ahead cannot hold up the prompt
 constexpr size_t OutputCapacity = 16384;
-constexpr int32_t RawCapacity = 512;
+constexpr int32_t RawCapacity = 4096;  // what a terminal's input queue gives in one read
 constexpr int32_t KeyQueueCapacity = 2 * RawCapacity + 8;
+// While keys are queued, the input that came meanwhile is looked at every
+// few milliseconds (the clock read after every so many key bytes), so that a
+// Ctrl+C behind a flood of input is found early. One with more key bytes
+// than BreakWaitsForKeyBytes ahead of it acts at once.
+constexpr int LookAheadMs = 2;
+constexpr int32_t LookAheadClockKeyBytes = 64;
+constexpr int32_t BreakWaitsForKeyBytes = 256;
 constexpr uint8_t ExitCodeLimit = 255;
 
 // ===== Process data =======================================================
@@ -85,6 +92,9 @@ posixtiming::Nanoseconds rawArrival;  // when the latest raw bytes came
 uint8_t keyQueue[KeyQueueCapacity];
 int32_t keyHead;
 int32_t keyCount;
+bool scanCodeOwed;  // the byte at the head is the scan code of a key half taken
+int32_t keyBytesSinceLook;
+posixtiming::Nanoseconds nextLookAhead;
 keydecoder::State keyDecoding;
 
 // ===== Output and the followed cursor =====================================
@@ -107,6 +117,7 @@ void forgetInput() {
     explicit_bzero(keyQueue, sizeof keyQueue);
     rawCount = 0;
     keyCount = 0;
+    scanCodeOwed = false;
 }
 
 // Bracketed paste: the terminal marks pasted text, so that a paste is never
@@ -467,25 +478,88 @@ const char* programName() {
     _exit(exitCode);
 }
 
+// A Ctrl+C behind a flood of input (a paste, a program's output sent as
+// keys) acts at once: the keys still queued and the input before it are
+// dropped (but for the screen's events, which the program still needs), and
+// a paste it cuts short ends there. Keys typed just before one still come
+// first, in order.
+void takeBreakAtOnce() {
+    const void* found = std::memchr(rawInput, keys::CtrlC, static_cast<size_t>(rawCount));
+    if (found == nullptr) {
+        return;
+    }
+    const auto at = static_cast<int32_t>(static_cast<const uint8_t*>(found) - rawInput);
+    if (at + keyCount <= BreakWaitsForKeyBytes) {
+        return;
+    }
+    const auto queued = [](int32_t index) -> uint8_t& { return keyQueue[(keyHead + index) % KeyQueueCapacity]; };
+    int32_t kept = scanCodeOwed && keyCount > 0 ? 1 : 0;  // the program has its first byte already
+    for (int32_t index = kept; index + 1 < keyCount; ++index) {
+        const uint8_t byte = queued(index);
+        if (byte != keys::Extended) {
+            continue;
+        }
+        const uint8_t scanCode = queued(++index);
+        if (scanCode == scan::ScreenResized || scanCode == scan::ScreenWrittenOver) {
+            queued(kept++) = byte;
+            queued(kept++) = scanCode;
+        }
+    }
+    keyCount = kept;
+    if (keyDecoding.pasting) {
+        pushKeyByte(keys::Extended);
+        pushKeyByte(scan::PasteEnd);
+    }
+    const bool utf8 = keyDecoding.utf8;
+    keyDecoding = keydecoder::State{};
+    keyDecoding.utf8 = utf8;
+    std::memmove(rawInput, rawInput + at, static_cast<size_t>(rawCount - at));
+    rawCount -= at;
+}
+
 // Turns raw bytes into key bytes while there is room for them. A cursor
 // report that comes here was not waited for (any longer): it is dropped.
 void decodeInput(bool inputComplete) {
-    while (rawCount > 0 && keyCount + keydecoder::MostKeyBytes <= KeyQueueCapacity) {
+    takeBreakAtOnce();
+    int32_t taken = 0;
+    while (taken < rawCount && keyCount + keydecoder::MostKeyBytes <= KeyQueueCapacity) {
         // A full buffer cannot wait for more: it is decided as it stands.
-        const bool complete = inputComplete || rawCount == RawCapacity;
-        keydecoder::Decoded key = keydecoder::decodeKey(keyDecoding, rawInput, rawCount, complete);
+        const bool complete = inputComplete || (taken == 0 && rawCount == RawCapacity);
+        keydecoder::Decoded key = keydecoder::decodeKey(keyDecoding, rawInput + taken, rawCount - taken, complete);
         if (key.consumed == 0 && key.keyCount == 0) {
             if (!complete) {
-                return;  // wait for the rest of the sequence
+                break;  // wait for the rest of the sequence
             }
             key.consumed = 1;  // complete input is always decided; a byte lost beats a hang
         }
         for (int32_t index = 0; index < key.keyCount; ++index) {
             pushKeyByte(key.keyBytes[index]);
         }
-        std::memmove(rawInput, rawInput + key.consumed, static_cast<size_t>(rawCount - key.consumed));
-        rawCount -= key.consumed;
+        taken += key.consumed;
     }
+    std::memmove(rawInput, rawInput + taken, static_cast<size_t>(rawCount - taken));
+    rawCount -= taken;
+}
+
+// Now and then, while keys are queued, the input that came meanwhile is read
+// and looked at for a Ctrl+C.
+void lookAhead() {
+    if (++keyBytesSinceLook < LookAheadClockKeyBytes) {
+        return;
+    }
+    keyBytesSinceLook = 0;
+    const posixtiming::Nanoseconds now = posixtiming::now();
+    if (now < nextLookAhead) {
+        return;
+    }
+    nextLookAhead = posixtiming::after(now, LookAheadMs);
+    if (rawCount == RawCapacity) {
+        decodeInput(false);  // into the queue while it has room, to make room here
+    }
+    if (rawCount < RawCapacity) {
+        (void)waitForInput(NoWait);
+    }
+    takeBreakAtOnce();
 }
 
 // Sleeps until a key is in the queue (true) or the deadline has passed
@@ -500,7 +574,11 @@ bool awaitKey(posixtiming::Nanoseconds deadline) {
     for (;;) {
         handleSignals();
         if (keyCount > 0) {
-            return true;
+            lookAhead();
+            if (keyCount > 0) {
+                return true;
+            }
+            continue;  // a Ctrl+C came and dropped what was queued
         }
         if (rawCount > 0) {
             decodeInput(false);
@@ -523,6 +601,7 @@ bool awaitKey(posixtiming::Nanoseconds deadline) {
         if (deadline != posixtiming::NoDeadline && now >= deadline) {
             return false;
         }
+        flushOutput();  // nothing waits unseen while the program sleeps
         (void)waitForInput(posixtiming::timeLeft(wakeAt, now));
     }
 }
@@ -531,6 +610,7 @@ uint8_t popKeyByte() {
     const uint8_t byte = keyQueue[keyHead];
     keyHead = (keyHead + 1) % KeyQueueCapacity;
     --keyCount;
+    scanCodeOwed = !scanCodeOwed && byte == keys::Extended;  // no scan code is 0
     return byte;
 }
 
@@ -683,7 +763,9 @@ void setUp() {
 }
 
 uint8_t nextKeyByte() {
-    flushOutput();
+    if (keyCount == 0) {
+        flushOutput();  // while keys are queued, output waits and shows what they all did at once
+    }
     (void)awaitKey(posixtiming::NoDeadline);
     return popKeyByte();
 }
