@@ -126,19 +126,18 @@ int32_t previousBoundary(int32_t position) {
     return previous;
 }
 
-// Counted again only after the line changed (lineChanged), so that a full
-// line turns away each byte of a long paste without counting itself.
+// The count holds until the line is next drawn, as every change to it is:
+// a full line turns away each byte of a long paste without counting itself.
 constexpr int32_t NotCounted = -1;
 int32_t countedCharacters = NotCounted;
 
-void lineChanged() { countedCharacters = NotCounted; }
-
 int32_t characterCount() {
     if (countedCharacters == NotCounted) {
-        countedCharacters = 0;
+        int32_t count = 0;
         for (int32_t at = 0; at < lineBytes; at += characterLength(at)) {
-            ++countedCharacters;
+            ++count;
         }
+        countedCharacters = count;
     }
     return countedCharacters;
 }
@@ -228,6 +227,7 @@ void putCharacter(int32_t at, const Character& character, int32_t end) {
 // so that cells a longer line used are blanked, and puts the console cursor
 // back where the editor's cursor is.
 void drawFrom(int32_t position) {
+    countedCharacters = NotCounted;
     const Place start = placeOf(position);
     moveToCell(start.before);
     int32_t end = start.before;
@@ -329,7 +329,6 @@ void replaceBytes(int32_t at, int32_t replaced, const char* bytes, int32_t count
         lineText[at + index] = bytes[index];
     }
     lineBytes += shift;
-    lineChanged();
 }
 
 void removeBytes(int32_t at, int32_t count) { replaceBytes(at, count, nullptr, 0); }
@@ -436,7 +435,6 @@ void clearLine() {
     cursor = 0;
     lineText[0] = '\0';
     lineBytes = 0;
-    lineChanged();
     drawFrom(0);
 }
 
@@ -444,7 +442,6 @@ void restoreLine(const char* restoreCopy) {
     clearLine();
     copyText(lineText, LineCapacity, restoreCopy);
     lineBytes = textLength(lineText);
-    lineChanged();
     drawFrom(0);
     if (cursorAtBeginning) {
         moveHome();
@@ -462,7 +459,6 @@ void abortLine() {
     }
     lineText[0] = '\0';
     lineBytes = 0;
-    lineChanged();
     accepted = false;
     console::writeLineBreak();
 }
@@ -583,7 +579,6 @@ bool onlyDigits(const char* text) {
 void loadLine(const char* value) {
     copyText(lineText, LineCapacity, value);
     lineBytes = textLength(lineText);
-    lineChanged();
     for (int32_t at = 0; upperCase && at < lineBytes;) {
         const int32_t length = utf8 ? characters::decodeUtf8(lineText + at, lineBytes - at).length : 1;
         char folded[characters::LongestSequence];
