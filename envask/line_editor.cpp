@@ -126,12 +126,20 @@ int32_t previousBoundary(int32_t position) {
     return previous;
 }
 
+// The count holds until the line is next drawn, as every change to it is:
+// a full line turns away each byte of a long paste without counting itself.
+constexpr int32_t NotCounted = -1;
+int32_t countedCharacters = NotCounted;
+
 int32_t characterCount() {
-    int32_t count = 0;
-    for (int32_t at = 0; at < lineBytes; at += characterLength(at)) {
-        ++count;
+    if (countedCharacters == NotCounted) {
+        int32_t count = 0;
+        for (int32_t at = 0; at < lineBytes; at += characterLength(at)) {
+            ++count;
+        }
+        countedCharacters = count;
     }
-    return count;
+    return countedCharacters;
 }
 
 bool isWordDelimiter(int32_t at, int32_t length) {
@@ -219,6 +227,7 @@ void putCharacter(int32_t at, const Character& character, int32_t end) {
 // so that cells a longer line used are blanked, and puts the console cursor
 // back where the editor's cursor is.
 void drawFrom(int32_t position) {
+    countedCharacters = NotCounted;
     const Place start = placeOf(position);
     moveToCell(start.before);
     int32_t end = start.before;

@@ -1,5 +1,6 @@
 #include "key_decoder.hpp"
 
+#include "key_sequences.hpp"
 #include "key_tables.hpp"
 #include "keys.hpp"
 
@@ -7,6 +8,14 @@ namespace keydecoder {
 
 namespace {
 
+using keysequences::isRxvtShiftEnd;
+using keysequences::KeyNumberFinal;
+using keysequences::MostParameters;
+using keysequences::NotAKey;
+using keysequences::Parameters;
+using keysequences::readParameters;
+using keysequences::SequencePress;
+using keysequences::sequencePress;
 using keytables::Introducer;
 using keytables::SequenceKey;
 
@@ -31,34 +40,9 @@ constexpr uint8_t FirstFinal = 64;
 constexpr uint8_t LastFinal = 126;
 constexpr uint8_t FirstNonAscii = 128;
 
-constexpr uint8_t ParameterSeparator = ';';
-constexpr uint8_t SubParameterSeparator = ':';
-constexpr uint8_t KeyNumberFinal = '~';
-constexpr uint8_t RxvtCtrlFinal = '^';
-constexpr uint8_t RxvtCtrlShiftFinal = '@';
-constexpr uint8_t RxvtShiftFinal = '$';
 constexpr uint8_t CursorReportFinal = 'R';
 constexpr int32_t PasteBeginNumber = 200;
 constexpr int32_t PasteEndNumber = 201;
-
-// Modifier parameters are 1 plus a bit set; the lock bits change nothing.
-constexpr int32_t NoModifier = 1;
-constexpr int32_t ShiftBit = 1;
-constexpr int32_t AltBit = 2;
-constexpr int32_t CtrlBit = 4;
-constexpr int32_t LockBits = 64 | 128;
-constexpr int32_t ShiftModifier = NoModifier + ShiftBit;
-constexpr int32_t CtrlModifier = NoModifier + CtrlBit;
-constexpr int32_t CtrlShiftModifier = NoModifier + CtrlBit + ShiftBit;
-
-// Parameters beyond any key's number are all alike; capping them keeps the
-// arithmetic in range.
-constexpr int32_t ParameterCap = 10000;
-constexpr int32_t MostParameters = 2;
-
-// What sequenceScanCode gives for a sequence that no key the programs see
-// sends; no scan code is 0.
-constexpr uint8_t NotAKey = 0;
 
 constexpr Decoded nothing(int32_t consumed) { return Decoded{consumed, 0, {0, 0, 0, 0}, false, 0, 0}; }
 
@@ -83,7 +67,6 @@ Decoded character(const uint8_t* bytes, int32_t length) {
 
 constexpr bool isFinal(uint8_t byte) { return byte >= FirstFinal && byte <= LastFinal; }
 constexpr bool isParameter(uint8_t byte) { return byte >= FirstParameter && byte <= LastParameter; }
-constexpr bool isDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
 constexpr bool isControl(uint8_t byte) { return byte < FirstIntermediate; }
 
 bool isExtended(const Decoded& key, uint8_t scanCode) {
@@ -133,122 +116,6 @@ int32_t characterLength(bool utf8, const uint8_t* bytes, int32_t count, bool inp
         return lead.length;
     }
     return 1;
-}
-
-// ---------------------------------------------------------------- parameters
-
-// The numeric parameters of a sequence; an empty field counts as 0.
-struct Parameters {
-    bool valid;  // only digits and separators, and no more fields than a key uses
-    int32_t count;
-    int32_t values[MostParameters];
-    bool empty[MostParameters];
-};
-
-Parameters readParameters(const uint8_t* bytes, int32_t count) {
-    Parameters parameters{true, 0, {0, 0}, {true, true}};
-    if (count == 0) {
-        return parameters;
-    }
-    parameters.count = 1;
-    bool inSubParameter = false;
-    for (int32_t index = 0; index < count; ++index) {
-        const uint8_t byte = bytes[index];
-        if (byte == ParameterSeparator) {
-            if (parameters.count == MostParameters) {
-                parameters.valid = false;
-                return parameters;
-            }
-            ++parameters.count;
-            inSubParameter = false;
-        } else if (byte == SubParameterSeparator) {
-            // kitty's event type and the like: not needed to tell keys apart
-            inSubParameter = true;
-        } else if (isDigit(byte)) {
-            const int32_t field = parameters.count - 1;
-            parameters.empty[field] = false;
-            if (!inSubParameter && parameters.values[field] < ParameterCap) {
-                parameters.values[field] = parameters.values[field] * 10 + (byte - '0');
-            }
-        } else {
-            // private markers, intermediates: a report or a mode, not a key
-            parameters.valid = false;
-            return parameters;
-        }
-    }
-    return parameters;
-}
-
-uint8_t applyModifier(const SequenceKey& key, int32_t modifier) {
-    if (modifier <= NoModifier) {
-        return key.plain;
-    }
-    const int32_t bits = (modifier - NoModifier) & ~LockBits;
-    if ((bits & AltBit) != 0 || (bits & ~(ShiftBit | CtrlBit)) != 0) {
-        return NotAKey;  // Alt, Super, Meta: keys the programs never see
-    }
-    if ((bits & CtrlBit) != 0) {
-        return key.ctrl;
-    }
-    if ((bits & ShiftBit) != 0) {
-        return key.shifted;
-    }
-    return key.plain;
-}
-
-// The scan code of a complete sequence given its parameter bytes and final
-// byte; NotAKey for anything not in the tables.
-uint8_t sequenceScanCode(Introducer introducer, const uint8_t* parameterBytes,
-                         int32_t parameterCount, uint8_t final) {
-    const Parameters parameters = readParameters(parameterBytes, parameterCount);
-    if (!parameters.valid) {
-        return NotAKey;
-    }
-    int32_t number = 1;
-    int32_t modifier = NoModifier;
-    if (introducer == Introducer::Csi && final == KeyNumberFinal) {
-        if (parameters.count == 0) {
-            return NotAKey;
-        }
-        number = parameters.values[0];
-        if (parameters.count == MostParameters) {
-            modifier = parameters.values[1];
-        }
-    } else if (introducer == Introducer::Csi &&
-               (final == RxvtCtrlFinal || final == RxvtCtrlShiftFinal || final == RxvtShiftFinal)) {
-        if (parameters.count != 1) {
-            return NotAKey;
-        }
-        number = parameters.values[0];
-        modifier = final == RxvtShiftFinal ? ShiftModifier
-                   : final == RxvtCtrlFinal ? CtrlModifier
-                                            : CtrlShiftModifier;
-        final = KeyNumberFinal;
-    } else if (parameters.count == 1) {
-        // older xterm: CSI 5 D for Ctrl+Left, the modifier standing alone
-        modifier = parameters.values[0];
-    } else if (parameters.count == MostParameters) {
-        if (parameters.values[0] > 1) {
-            return NotAKey;
-        }
-        modifier = parameters.values[1];
-    }
-    const SequenceKey* key = keytables::findSequenceKey(introducer, number, final);
-    return key == nullptr ? NotAKey : applyModifier(*key, modifier);
-}
-
-// rxvt's Shift forms end in $, which is otherwise an intermediate byte: take
-// it as final right after a plain key number.
-bool isRxvtShiftEnd(const uint8_t* bytes, int32_t start, int32_t index) {
-    if (bytes[index] != RxvtShiftFinal || index == start) {
-        return false;
-    }
-    for (int32_t position = start; position < index; ++position) {
-        if (!isDigit(bytes[position])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------- swallowing
@@ -319,10 +186,9 @@ int32_t swallow(State& state, const uint8_t* bytes, int32_t count, bool inputCom
     return 0;
 }
 
-// The end of a control sequence whose final byte has not come. Only a pause
-// right after ESC [ or ESC O makes it Alt with a key; once more has come it
-// is a sequence, swallowed to its end whenever that arrives, as is one that
-// runs too long to keep.
+// The end of a control sequence whose final byte has not come: cut by a
+// pause, it is swallowed to its end whenever that arrives (a key's sequence
+// split by a slow link types nothing), as is one that runs too long to keep.
 Decoded unfinished(State& state, int32_t length, bool inputComplete) {
     if (inputComplete || length >= LongestControlSequence) {
         state.swallowing = Swallowing::ControlSequence;
@@ -332,6 +198,17 @@ Decoded unfinished(State& state, int32_t length, bool inputComplete) {
 }
 
 // ---------------------------------------------------------------- sequences
+
+// The key a sequence stands for; with Alt, Esc comes first.
+Decoded pressedKey(int32_t consumed, SequencePress press) {
+    if (press.scanCode == NotAKey) {
+        return nothing(consumed);
+    }
+    if (!press.alt) {
+        return extendedKey(consumed, press.scanCode);
+    }
+    return Decoded{consumed, 3, {Escape, keys::Extended, press.scanCode, 0}, false, 0, 0};
+}
 
 Decoded finishControlSequence(const uint8_t* parameterBytes, int32_t parameterCount, uint8_t final,
                               int32_t consumed) {
@@ -354,8 +231,7 @@ Decoded finishControlSequence(const uint8_t* parameterBytes, int32_t parameterCo
             return extendedKey(consumed, scan::PasteEnd);
         }
     }
-    const uint8_t scanCode = sequenceScanCode(Introducer::Csi, parameterBytes, parameterCount, final);
-    return scanCode == NotAKey ? nothing(consumed) : extendedKey(consumed, scanCode);
+    return pressedKey(consumed, sequencePress(Introducer::Csi, parameterBytes, parameterCount, final));
 }
 
 // ESC [ M and three bytes; a control byte among them ends the report early.
@@ -383,7 +259,7 @@ Decoded decodeX10Mouse(State& state, const uint8_t* bytes, int32_t count, bool i
 Decoded decodeControlSequence(State& state, const uint8_t* bytes, int32_t count, bool inputComplete) {
     constexpr int32_t start = 2;
     if (count == start) {
-        return inputComplete ? nothing(start) : needMore();  // Alt+[
+        return inputComplete ? nothing(start) : needMore();  // the head of a key's sequence
     }
     if (bytes[start] == CsiSecond) {
         constexpr int32_t linuxFinal = start + 1;
@@ -423,7 +299,7 @@ Decoded decodeControlSequence(State& state, const uint8_t* bytes, int32_t count,
 Decoded decodeSs3(State& state, const uint8_t* bytes, int32_t count, bool inputComplete) {
     constexpr int32_t start = 2;
     if (count == start) {
-        return inputComplete ? nothing(start) : needMore();  // Alt+O
+        return inputComplete ? nothing(start) : needMore();
     }
     for (int32_t index = start; index < count; ++index) {
         if (index >= LongestControlSequence) {
@@ -445,25 +321,37 @@ Decoded decodeSs3(State& state, const uint8_t* bytes, int32_t count, bool inputC
                 return singleKey(index + 1, typed);
             }
         }
-        const uint8_t scanCode = sequenceScanCode(Introducer::Ss3, bytes + start, index - start, byte);
-        return scanCode == NotAKey ? nothing(index + 1) : extendedKey(index + 1, scanCode);
+        return pressedKey(index + 1, sequencePress(Introducer::Ss3, bytes + start, index - start, byte));
     }
     return unfinished(state, count, inputComplete);
 }
 
-// ESC and a string introducer; the string is swallowed up to its terminator.
+// The Esc key alone; the bytes after it are keys of their own.
+constexpr Decoded typedEscape() { return singleKey(1, Escape); }
+
+// ESC and a string introducer. A terminal sends a string (a reply) whole,
+// ended by BEL or ESC backslash: one that ends so before input pauses gives
+// nothing. One that does not, or holds another control byte, was typed. One
+// too long to keep is a terminal's, swallowed to its end across reads.
 Decoded decodeString(State& state, const uint8_t* bytes, int32_t count, bool inputComplete) {
     constexpr int32_t start = 2;
-    if (count == start) {
-        return inputComplete ? nothing(start) : needMore();  // Alt with the introducer's key
+    for (int32_t index = start; index < count; ++index) {
+        const uint8_t byte = bytes[index];
+        if (byte == Bell) {
+            return nothing(index + 1);
+        }
+        if (byte == Escape && index + 1 < count) {
+            return bytes[index + 1] == StringTerminatorSecond ? nothing(index + 2) : typedEscape();
+        }
+        if (byte != Escape && isControl(byte)) {
+            return typedEscape();
+        }
+        if (index + 1 == LongestString) {
+            state.swallowing = Swallowing::String;
+            return nothing(byte == Escape ? index : index + 1);  // an ESC here may begin the terminator
+        }
     }
-    state.swallowing = Swallowing::String;
-    const int32_t taken = swallow(state, bytes + start, count - start, inputComplete);
-    if (taken == MoreNeeded) {
-        state.swallowing = Swallowing::Nothing;  // decided again when more has come
-        return needMore();
-    }
-    return nothing(start + taken);
+    return inputComplete ? typedEscape() : needMore();
 }
 
 bool isStringIntroducer(uint8_t byte) {
@@ -478,7 +366,7 @@ bool isStringIntroducer(uint8_t byte) {
 // bytes[0] is ESC.
 Decoded decodeEscape(State& state, const uint8_t* bytes, int32_t count, bool inputComplete) {
     if (count == 1) {
-        return inputComplete ? singleKey(1, Escape) : needMore();
+        return inputComplete ? typedEscape() : needMore();
     }
     const uint8_t second = bytes[1];
     if (second == CsiSecond) {
@@ -490,35 +378,16 @@ Decoded decodeEscape(State& state, const uint8_t* bytes, int32_t count, bool inp
     if (isStringIntroducer(second)) {
         return decodeString(state, bytes, count, inputComplete);
     }
-    if (second == Escape) {
-        // ESC ESC [ or ESC ESC O is Alt with a key of its own sequence;
-        // otherwise the first ESC was the Esc key.
-        if (count == 2) {
-            return inputComplete ? singleKey(1, Escape) : needMore();
-        }
-        if (bytes[2] != CsiSecond && bytes[2] != Ss3Second) {
-            return singleKey(1, Escape);
-        }
-        const Decoded key = decodeEscape(state, bytes + 1, count - 1, inputComplete);
-        if (key.cursorReport && state.cursorReportDue) {
-            return singleKey(1, Escape);
-        }
-        return key.consumed == 0 ? needMore() : nothing(1 + key.consumed);
-    }
-    if (second == keys::CtrlC) {
-        return nothing(1);  // Alt+Ctrl+C counts as Ctrl+C
-    }
-    if (second < FirstNonAscii) {
-        return nothing(2);  // Alt with a letter, Enter, Tab, Backspace or a Ctrl key
-    }
-    const int32_t length = characterLength(state.utf8, bytes + 1, count - 1, inputComplete);
-    return length == 0 ? needMore() : nothing(1 + length);
+    return typedEscape();  // Alt with a key, or Esc typed just before it: the same bytes
 }
 
 Decoded decodeTyped(State& state, const uint8_t* bytes, int32_t count, bool inputComplete) {
     const uint8_t first = bytes[0];
     if (first == keys::DeleteCharacter) {
         return singleKey(1, keys::Backspace);
+    }
+    if (first == keys::LineFeed) {
+        return singleKey(1, keys::Enter);
     }
     if (first == keys::Extended) {
         return extendedKey(1, scan::CtrlTwo);  // Ctrl+2, as the PC keyboard gives it

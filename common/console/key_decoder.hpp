@@ -1,9 +1,11 @@
 // Turns the bytes a terminal sends into the console's key bytes: a byte of its
 // own, a whole UTF-8 character, or 0 and a PC scan code for keys that send an
 // escape sequence. Whatever else a terminal sends (reports, mouse events,
-// strings, sequences no key sends, Alt with a key) is taken whole and gives
-// nothing. A pure function over bytes and a small state the caller keeps, so
-// that it can be tested alone.
+// strings, sequences no key sends) is taken whole and gives nothing. Every
+// key typed counts, in order: an ESC that begins no escape sequence is the
+// Esc key, and Alt with a key, which terminals send as ESC and the key, is
+// Esc and then that key. A pure function over bytes and a small state the
+// caller keeps, so that it can be tested alone.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +31,9 @@ struct Decoded {
 };
 
 // What is left of input that is taken without being looked at: the rest of a
-// control sequence too long to keep, of a string (OSC, DCS, APC, PM, SOS) up
-// to its terminator, or of a mouse report, however many reads it takes.
+// control sequence too long to keep or cut by a pause, of a string (OSC, DCS,
+// APC, PM, SOS) too long to keep, up to its terminator, or of a mouse report,
+// however many reads it takes.
 enum class Swallowing : uint8_t { Nothing, ControlSequence, String, MouseReport };
 
 struct State {
@@ -39,33 +42,39 @@ struct State {
     int32_t mouseBytesLeft;
     bool pasting;  // between the bracketed-paste markers
     pastefilter::State paste;
-    // The caller has asked the terminal where the cursor is and waits for the
-    // answer: an ESC right before a cursor report is the Esc key typed ahead,
-    // not Alt, since the report is no key. Otherwise the two together are
-    // Alt with the key of that shape and give nothing.
-    bool cursorReportDue;
 };
 
-// A control sequence is kept for decoding up to this many bytes; the rest of
-// a longer one is swallowed. A caller whose buffer holds at least
-// LongestSequence bytes is never asked for more input.
+// A control sequence is kept for decoding up to this many bytes, a string up
+// to LongestString while its end is awaited; the rest of a longer one is
+// swallowed. A caller whose buffer holds at least LongestSequence bytes is
+// never asked for more input.
 constexpr int32_t LongestControlSequence = 32;
-constexpr int32_t LongestSequence = LongestControlSequence + 1;  // with Alt's ESC before it
+constexpr int32_t LongestString = 256;
+constexpr int32_t LongestSequence = LongestString;
 
 // Decodes the first key at the start of `bytes`. With `inputComplete` false, an
 // incomplete escape sequence or UTF-8 character asks for more input; with it
 // true (the short wait after the last byte has passed), the bytes are decided
-// as they stand: a lone ESC is the Esc key, ESC and one more byte is Alt with
-// that key, a sequence cut later is swallowed up to its end when the rest
-// comes, and the lead byte of a cut character goes out alone.
+// as they stand: a lone ESC is the Esc key, ESC [ or ESC O alone gives
+// nothing, a control sequence cut later is swallowed up to its end when the
+// rest comes, a string not yet ended was typed, and the lead byte of a cut
+// character goes out alone.
 //
-// Alt+key (ESC right before a key, its own sequence included) gives nothing;
-// ESC before Ctrl+C gives nothing and leaves the Ctrl+C, which is never lost.
-// A control byte inside a sequence or string ends it and stays for the next
-// key. Byte 127 becomes Backspace (8); a 0 byte (Ctrl+2, Ctrl+Space) becomes
+// ESC before anything but [, O or a string introducer is the Esc key at once,
+// and the bytes after it are keys of their own. A string (ESC and one of
+// ] P _ ^ X) that ends in BEL or ESC backslash before input pauses is a
+// terminal's and gives nothing; one that does not end so, or holds another
+// control byte, was typed: Esc, then the introducer and the rest, as keys. A
+// key sequence with Alt among its modifiers gives Esc and then the key
+// without Alt, as terminals that send Alt as an ESC before the key do. A
+// control byte inside a control sequence ends it and stays for the next key.
+// Byte 127 becomes Backspace (8) and a line feed (Ctrl+J; the keypad's Enter
+// in tmux) Enter (13), as does ESC O M, the keypad's Enter in application
+// mode; a 0 byte (Ctrl+2, Ctrl+Space) becomes
 // the extended key scan::CtrlTwo, since a bare 0 would take the next key for
 // its scan code. A bracketed paste gives scan::PasteBegin, the pasted text as
-// pastefilter makes it, and scan::PasteEnd.
+// pastefilter makes it, and scan::PasteEnd, which is found whatever comes
+// before it.
 Decoded decodeKey(State& state, const uint8_t* bytes, int32_t count, bool inputComplete);
 
 }  // namespace keydecoder

@@ -10,6 +10,7 @@ constexpr uint8_t Extended = 0;    // the next byte is a scan code
 constexpr uint8_t CtrlC = 3;       // Ctrl+Break arrives as the same byte
 constexpr uint8_t Backspace = 8;   // also Ctrl+H
 constexpr uint8_t Tab = 9;         // also Ctrl+I
+constexpr uint8_t LineFeed = 10;   // Ctrl+J; the keypad's Enter in some terminals
 constexpr uint8_t Enter = 13;      // also Ctrl+M
 constexpr uint8_t CtrlU = 21;
 constexpr uint8_t Escape = 27;

@@ -82,8 +82,10 @@ std::vector<uint8_t> decodeStream(State& state, const std::vector<uint8_t>& stre
                 ADD_FAILURE() << "no progress";
                 return keysOut;
             }
-            if (key.keyCount > 0 && key.keyBytes[0] == keys::Extended) {
-                EXPECT_EQ(key.keyCount, 2) << "a lone 0 byte would take the next key for its scan code";
+            for (int32_t index = 0; index < key.keyCount; ++index) {
+                if (key.keyBytes[index] == keys::Extended) {
+                    EXPECT_LT(++index, key.keyCount) << "a lone 0 byte would take the next key for its scan code";
+                }
             }
             keysOut.insert(keysOut.end(), key.keyBytes, key.keyBytes + key.keyCount);
             pending.erase(pending.begin(), pending.begin() + key.consumed);
@@ -104,12 +106,44 @@ std::vector<uint8_t> keysOf(const std::string& text, bool utf8 = true) {
     return decodeStream(state, bytesOf(text), text.size());
 }
 
+// The keys of texts that arrive one after the other, each followed by a
+// pause, one byte at a time.
+std::vector<uint8_t> keysWithPauses(const std::vector<std::string>& texts) {
+    State state = freshState();
+    std::vector<uint8_t> keysOut;
+    for (const std::string& text : texts) {
+        const std::vector<uint8_t> more = decodeStream(state, bytesOf(text), 1);
+        keysOut.insert(keysOut.end(), more.begin(), more.end());
+    }
+    return keysOut;
+}
+
+// The same keys however the input arrives: at once, a byte at a time, and
+// with a pause after each of `cuts` (positions in `text`).
+void expectKeys(const std::string& text, const std::vector<uint8_t>& expected, const std::vector<size_t>& cuts = {}) {
+    EXPECT_EQ(keysOf(text), expected) << shown(text);
+    State bytewise = freshState();
+    EXPECT_EQ(decodeStream(bytewise, bytesOf(text), 1), expected) << shown(text) << " a byte at a time";
+    if (!cuts.empty()) {
+        std::vector<std::string> texts;
+        size_t from = 0;
+        for (const size_t cut : cuts) {
+            texts.push_back(text.substr(from, cut - from));
+            from = cut;
+        }
+        texts.push_back(text.substr(from));
+        EXPECT_EQ(keysWithPauses(texts), expected) << shown(text) << " with pauses";
+    }
+}
+
 std::vector<uint8_t> extended(uint8_t scanCode) { return {keys::Extended, scanCode}; }
 
 std::vector<uint8_t> operator+(std::vector<uint8_t> left, const std::vector<uint8_t>& right) {
     left.insert(left.end(), right.begin(), right.end());
     return left;
 }
+
+const std::vector<uint8_t> Esc = {keys::Escape};
 
 // Consumed whole, as one extended key; with `complete` false a known
 // sequence must be decided without waiting for more input.
@@ -273,25 +307,111 @@ TEST(KeyDecoder, WhatNoKeySendsGivesNothing) {
     }
 }
 
-TEST(KeyDecoder, AltWithAKeyGivesNothing) {
-    const std::string cases[] = {
-        E + "y", E + "N", E + "1", E + " ", E + "~", E + "o", E + "\x7f", E + "\x08", E + "\r", E + "\t",
-        E + "\x01", E + std::string(1, '\0'), E + "\xc3\xa9", E + "\xe2\x82\xac",
-        // Alt with a key of its own sequence, and the modifier forms with Alt
-        E + E + "[A", E + E + "OA", E + E + "[1;5D", E + E + "[15~", E + "[1;3D", E + "[1;4D", E + "[1;7D",
-        E + "[1;8D", E + "[1;9D", E + "[3;3~", E + "[5;7~", E + "O3P", E + "[1;3A",
+TEST(KeyDecoder, EscBeforeAKeyIsEscThenTheKey) {
+    // Alt with a key and Esc typed just before it are the same bytes: Esc,
+    // then the key, whether they come in one read (as tmux sends them) or
+    // with a pause between them.
+    const struct {
+        std::string after;
+        std::vector<uint8_t> key;
+    } cases[] = {
+        {"y", bytesOf("y")},
+        {"xy", bytesOf("xy")},
+        {"N", bytesOf("N")},
+        {"1", bytesOf("1")},
+        {" ", bytesOf(" ")},
+        {"~", bytesOf("~")},
+        {"o", bytesOf("o")},
+        {"\r", bytesOf("\r")},  // Alt+Enter
+        {"\t", bytesOf("\t")},
+        {"\x7f", {keys::Backspace}},
+        {"\x08", {keys::Backspace}},
+        {"\x01", {1}},
+        {"\x15", {keys::CtrlU}},
+        {"\x03", {keys::CtrlC}},
+        {std::string(1, '\0'), extended(scan::CtrlTwo)},
+        {"\xc3\xa9", bytesOf("\xc3\xa9")},
+        {"\xe2\x82\xac", bytesOf("\xe2\x82\xac")},
+        {E, Esc},
+        {E + "y", Esc + bytesOf("y")},
+        // Esc before a key of its own sequence
+        {E + "[A", extended(scan::Up)},
+        {E + "OA", extended(scan::Up)},
+        {E + "[1;5D", extended(scan::CtrlLeft)},
+        {E + "[15~", extended(F(5))},
+        {E + "[3~", extended(scan::Delete)},
     };
-    for (const std::string& sequence : cases) {
-        expectNothing(sequence);
+    for (const auto& c : cases) {
+        expectKeys(E + c.after + "z", Esc + c.key + bytesOf("z"), {1});
     }
     // In single-byte text a byte above 127 is a character of its own.
-    EXPECT_EQ(keysOf(E + "\xe9y", false), bytesOf("y"));
-    EXPECT_EQ(keysOf(E + "\xc3\xa9y", false), bytesOf("\xa9y"));
+    EXPECT_EQ(keysOf(E + "\xe9y", false), Esc + bytesOf("\xe9y"));
+    EXPECT_EQ(keysOf(E + "\xc3\xa9y", false), Esc + bytesOf("\xc3\xa9y"));
+    // Esc does not wait for what follows it.
+    const Decoded key = decode(E + "y");
+    EXPECT_EQ(key.consumed, 1);
+    EXPECT_EQ(key.keyCount, 1);
+    EXPECT_EQ(key.keyBytes[0], keys::Escape);
 }
 
-TEST(KeyDecoder, AltWithAStringIntroducerAloneGivesNothing) {
-    // ESC ] and a pause is Alt+]: nothing is swallowed after it.
-    for (const char* second : {"]", "P", "_", "^", "X", "[", "O"}) {
+TEST(KeyDecoder, AltInAKeysModifiersIsEscThenTheKey) {
+    // The modifier forms with Alt (3, 4, 7 and 8; kitty's lock bits on top)
+    // give the same keys as Alt sent as an ESC before the key.
+    const Case cases[] = {
+        {"[1;3D", scan::Left},     {"[1;4D", scan::Left},      {"[1;7D", scan::CtrlLeft},
+        {"[1;8D", scan::CtrlLeft}, {"[1;3C", scan::Right},     {"[1;7C", scan::CtrlRight},
+        {"[1;3H", scan::Home},     {"[1;7F", scan::CtrlEnd},   {"[3;3~", scan::Delete},
+        {"[5;7~", scan::CtrlPageUp}, {"[2;3~", scan::Insert}, {"O3P", F(1)},
+        {"[1;3A", scan::Up},       {"[1;67D", scan::Left},     {"[15;3~", F(5)},
+        {"[1;7A", Unknown},
+    };
+    for (const Case& c : cases) {
+        expectKeys(E + c.sequence + "z", Esc + extended(c.scanCode) + bytesOf("z"));
+    }
+    // Super and Meta (9 and up) are keys the programs never see.
+    for (const char* sequence : {"[1;9D", "[1;11D", "[3;9~", "[1;17D"}) {
+        expectNothing(E + sequence);
+    }
+}
+
+TEST(KeyDecoder, StringsAreATerminalsOnlyWhenEndedBeforeAPause) {
+    // A string that ends in BEL or ESC backslash before input pauses is a
+    // terminal's, however its bytes come; one cut by a pause, or holding a
+    // key no terminal puts in a string, was typed: Esc, then the rest.
+    for (const std::string& reply : {E + "]11;rgb:0000/0000/0000\x07", E + "P>|tmux 3.3a" + E + "\\",
+                                    E + "_Gi=1;OK" + E + "\\", E + "]" + E + "\\", E + "X\x07"}) {
+        expectKeys(reply + "z", bytesOf("z"));
+    }
+    const struct {
+        std::string text;
+        std::vector<uint8_t> keys;
+        std::vector<size_t> pauses;
+    } cases[] = {
+        {E + "]", Esc + bytesOf("]"), {}},
+        {E + "P", Esc + bytesOf("P"), {}},
+        {E + "_", Esc + bytesOf("_"), {}},
+        {E + "^", Esc + bytesOf("^"), {}},
+        {E + "X", Esc + bytesOf("X"), {}},
+        {E + "]0;ti", Esc + bytesOf("]0;ti"), {}},
+        {E + "]ab" + E, Esc + bytesOf("]ab") + Esc, {}},
+        {E + "Pxy" + "z", Esc + bytesOf("Pxyz"), {3}},  // the rest comes after the pause
+        {E + "]ab\r", Esc + bytesOf("]ab\r"), {}},                  // Enter is never in a string
+        {E + "]ab\x03", Esc + bytesOf("]ab\x03"), {}},
+        {E + "]0;title" + E + "[A", Esc + bytesOf("]0;title") + extended(scan::Up), {}},
+        {E + "^x" + E + "y", Esc + bytesOf("^x") + Esc + bytesOf("y"), {}},
+    };
+    for (const auto& c : cases) {
+        expectKeys(c.text, c.keys, c.pauses);
+    }
+    // Ended only after a pause: typed.
+    EXPECT_EQ(keysWithPauses({E + "]ab", "\x07"}), Esc + bytesOf("]ab\x07"));
+    EXPECT_EQ(keysWithPauses({E + "]ab" + E, "\\"}), Esc + bytesOf("]ab") + Esc + bytesOf("\\"));
+}
+
+TEST(KeyDecoder, SequenceHeadAloneGivesNothing) {
+    // ESC [ or ESC O and a pause: the head of a key's sequence that a slow
+    // link split; what comes after it is decoded afresh.
+    for (const char* second : {"[", "O"}) {
         State state = freshState();
         const Decoded key = decode(state, E + second, true);
         EXPECT_EQ(key.consumed, 2) << second;
@@ -327,33 +447,17 @@ TEST(KeyDecoder, CursorReportGivesItsNumbersAndNoKey) {
     }
 }
 
-// While the report is due, an ESC right before it was the Esc key typed
-// ahead of the answer; otherwise the two are Alt with the key of that shape.
-TEST(KeyDecoder, EscBeforeADueReportIsTheEscKey) {
-    const auto decodeDue = [](const std::string& text, bool complete = false) {
-        State state = freshState();
-        state.cursorReportDue = true;
-        return decode(state, text, complete);
-    };
-    const Decoded esc = decodeDue(E + E + "[12;40R");
+// An ESC right before a report was the Esc key typed ahead of the answer.
+TEST(KeyDecoder, EscBeforeAReportIsTheEscKey) {
+    const Decoded esc = decode(E + E + "[12;40R");
     EXPECT_EQ(esc.consumed, 1);
     ASSERT_EQ(esc.keyCount, 1);
     EXPECT_EQ(esc.keyBytes[0], keys::Escape);
     EXPECT_FALSE(esc.cursorReport);
-    const Decoded report = decodeDue(E + "[12;40R");
+    const Decoded report = decode(E + "[12;40R");
     EXPECT_TRUE(report.cursorReport);
     EXPECT_EQ(report.reportRow, 12);
     EXPECT_EQ(report.reportColumn, 40);
-    EXPECT_EQ(decodeDue(E + E + "[12;4").consumed, 0) << "its rest may still come";
-    EXPECT_EQ(decodeDue(E + E + "[12;4", true).keyCount, 0) << "a report cut short is no report";
-    const Decoded altUp = decodeDue(E + E + "[A");
-    EXPECT_EQ(altUp.consumed, 4) << "Alt with a key stays Alt";
-    EXPECT_EQ(altUp.keyCount, 0);
-
-    const Decoded alt = decode(E + E + "[1;2R");
-    EXPECT_EQ(alt.consumed, 7);
-    EXPECT_EQ(alt.keyCount, 0);
-    EXPECT_FALSE(alt.cursorReport);
 }
 
 // ---------------------------------------------------------------- single bytes and characters
@@ -361,7 +465,7 @@ TEST(KeyDecoder, EscBeforeADueReportIsTheEscKey) {
 TEST(KeyDecoder, SingleBytesPassThrough) {
     for (bool utf8 : {true, false}) {
         for (int byte = 1; byte < 256; ++byte) {
-            if (byte == keys::Escape || byte == keys::DeleteCharacter) {
+            if (byte == keys::Escape || byte == keys::DeleteCharacter || byte == keys::LineFeed) {
                 continue;
             }
             const uint8_t input[] = {static_cast<uint8_t>(byte), 'x'};
@@ -418,6 +522,21 @@ TEST(KeyDecoder, BackspaceBecomesEightEitherWay) {
     }
 }
 
+TEST(KeyDecoder, EnterFromEveryKeyThatMeansIt) {
+    // Enter itself, a line feed (Ctrl+J, and the keypad's Enter in tmux) and
+    // the keypad's Enter in application mode, also right after Esc; inside a
+    // paste a line feed stays a line break.
+    for (const std::string& enter : {std::string("\r"), std::string("\n"), E + "OM"}) {
+        expectKeys(enter + "y", bytesOf("\ry"));
+        expectKeys(E + enter, Esc + bytesOf("\r"), {1});
+    }
+    EXPECT_EQ(keysOf(Begin + "a\nb" + E + "OMc" + End),
+              extended(scan::PasteBegin) + bytesOf("a bc") + extended(scan::PasteEnd));
+    for (bool utf8 : {true, false}) {
+        EXPECT_EQ(keysOf("\n", utf8), bytesOf("\r"));
+    }
+}
+
 TEST(KeyDecoder, ZeroByteIsNotTakenAsAPrefix) {
     // Ctrl+2 sends 0; passed on bare, the next key would vanish as its scan code.
     EXPECT_EQ(keysOf(std::string(1, '\0') + "y"), extended(scan::CtrlTwo) + bytesOf("y"));
@@ -436,19 +555,30 @@ TEST(KeyDecoder, LoneEscWaitsThenIsEsc) {
     EXPECT_EQ(decode(E, false).consumed, 0);
     EXPECT_EQ(keysOf(E), bytesOf(E));
     EXPECT_EQ(keysOf(E + E), bytesOf(E + E));
-    EXPECT_EQ(keysOf(E + E + "y"), bytesOf(E));  // Esc, then Alt+y
+    EXPECT_EQ(keysOf(E + E + "y"), bytesOf(E + E + "y"));
 }
 
 TEST(KeyDecoder, CtrlCIsNeverLost) {
     // Whatever it comes in, a Ctrl+C byte reaches the program.
-    const std::string cases[] = {
-        E + "\x03", E + "[\x03", E + "[1;\x03", E + "O\x03", E + "[[\x03", E + "[M \x03", E + "]0;title\x03",
-        E + "P1$r\x03", E + "[" + std::string(60, '1') + "\x03", E + E + "[1\x03", E + "]" + E + "\x03",
+    const struct {
+        std::string input;
+        std::vector<uint8_t> keys;
+    } cases[] = {
+        {E + "\x03", Esc + bytesOf("\x03")},
+        {E + "[\x03", bytesOf("\x03")},
+        {E + "[1;\x03", bytesOf("\x03")},
+        {E + "O\x03", bytesOf("\x03")},
+        {E + "[[\x03", bytesOf("\x03")},
+        {E + "[M \x03", bytesOf("\x03")},
+        {E + "[" + std::string(60, '1') + "\x03", bytesOf("\x03")},
+        {E + E + "[1\x03", Esc + bytesOf("\x03")},
+        {E + "]0;title\x03", Esc + bytesOf("]0;title\x03")},
+        {E + "P1$r\x03", Esc + bytesOf("P1$r\x03")},
+        {E + "]" + E + "\x03", Esc + bytesOf("]") + Esc + bytesOf("\x03")},
+        {E + "]" + std::string(400, 'Q') + "\x03", bytesOf("\x03")},  // a reply too long to be typed
     };
-    for (const std::string& input : cases) {
-        EXPECT_EQ(keysOf(input), bytesOf("\x03")) << shown(input);
-        State state = freshState();
-        EXPECT_EQ(decodeStream(state, bytesOf(input), 1), bytesOf("\x03")) << shown(input);
+    for (const auto& c : cases) {
+        expectKeys(c.input, c.keys);
     }
     EXPECT_EQ(keysOf(Begin + "ab\x03" + "cd" + End), extended(scan::PasteBegin) + bytesOf("ab") +
                                                          extended(scan::PasteEnd) + bytesOf("\x03" "cd"));
@@ -458,7 +588,6 @@ TEST(KeyDecoder, ControlByteInsideSequenceEndsIt) {
     // An Enter or a new ESC in the middle is not swallowed: it is the next key.
     EXPECT_EQ(keysOf(E + "[1;\r"), bytesOf("\r"));
     EXPECT_EQ(keysOf(E + "[1;" + E + "[A"), extended(scan::Up));
-    EXPECT_EQ(keysOf(E + "]0;title" + E + "[A"), extended(scan::Up));
     EXPECT_EQ(keysOf(E + "[M!" + E + "[B"), extended(scan::Down));
 }
 
@@ -479,14 +608,13 @@ TEST(KeyDecoder, SplitSequenceWaitsForTheRest) {
 
 TEST(KeyDecoder, SequenceCutByAPauseIsSwallowedToItsEnd) {
     // The rest of a report that comes after the pause is no text either.
-    for (const char* head : {"[24;8", "[1;5", "[<0;1", "O5", "[M!", "]11;rgb:00", "P1$"}) {
+    for (const char* head : {"[24;8", "[1;5", "[<0;1", "O5", "[M!"}) {
         State state = freshState();
         const Decoded cut = decode(state, E + head, true);
         EXPECT_EQ(cut.consumed, static_cast<int32_t>(std::string(head).size()) + 1) << head;
         EXPECT_EQ(cut.keyCount, 0) << head;
         EXPECT_NE(state.swallowing, Swallowing::Nothing) << head;
-        const std::string rest = std::string(head)[0] == ']' ? "00/00\x07" : std::string(head)[0] == 'P' ? "r" + E + "\\" : "0M";
-        EXPECT_EQ(decodeStream(state, bytesOf(rest + "y"), 1), bytesOf("y")) << head;
+        EXPECT_EQ(decodeStream(state, bytesOf("0My"), 1), bytesOf("y")) << head;
     }
 }
 
@@ -502,17 +630,24 @@ TEST(KeyDecoder, OverlongSequenceIsSwallowedAcrossReads) {
     EXPECT_EQ(decodeStream(state, bytesOf(std::string(500, '2') + ";5Dy"), 7), bytesOf("y"));
     const std::string shorter = longest.substr(0, keydecoder::LongestControlSequence - 1);
     EXPECT_EQ(decode(shorter, false).consumed, 0);
-    // The same for Alt with such a sequence.
-    const std::string alt = E + longest;
-    EXPECT_GT(decode(alt.substr(0, keydecoder::LongestSequence)).consumed, 0);
+    // ESC before it is the Esc key, and the sequence is swallowed all the same.
+    EXPECT_EQ(keysOf(E + longest + std::string(500, '2') + ";5Dy"), Esc + bytesOf("y"));
 }
 
 TEST(KeyDecoder, LongStringIsSwallowedAcrossReads) {
+    // A string longer than a caller is asked to hold is a terminal's (a
+    // clipboard's contents), even when a pause cuts it.
     const std::string reply = E + "]52;c;" + std::string(5000, 'Q') + E + "\\";
     for (size_t step : {size_t{1}, size_t{2}, size_t{100}, size_t{512}}) {
         State state = freshState();
         EXPECT_EQ(decodeStream(state, bytesOf(reply + "y" + E + "]0;t\x07" + "z"), step), bytesOf("yz")) << step;
     }
+    const std::string head = E + "]52;c;" + std::string(keydecoder::LongestString, 'Q');
+    EXPECT_EQ(keysWithPauses({head, std::string(300, 'Q') + "\x07" + "y"}), bytesOf("y"));
+    // The longest string held whole is still decided by its end.
+    const std::string longest = E + "]" + std::string(keydecoder::LongestString - 3, 'Q');
+    EXPECT_EQ(keysOf(longest + "\x07" + "y"), bytesOf("y"));
+    EXPECT_EQ(keysOf(longest), Esc + bytesOf(longest.substr(1)));
 }
 
 // ---------------------------------------------------------------- pastes
@@ -556,6 +691,35 @@ TEST(KeyDecoder, PasteNeverGivesEnterOrAnEditingKey) {
     const std::vector<uint8_t> keysOut = keysOf(pasted);
     const std::vector<uint8_t> body(keysOut.begin() + 2, keysOut.end() - 2);
     EXPECT_EQ(body, bytesOf("line one line two  "));  // the last break and the tab
+}
+
+TEST(KeyDecoder, PasteEndIsFoundWhateverComesBeforeIt) {
+    // A paste that ends in a stray ESC, the head of a sequence or of a string,
+    // a mouse report cut short, a sequence or string too long to keep, or a
+    // cut character still ends at its marker, however its bytes come.
+    const std::string stray[] = {
+        E, E + E, E + "[", E + "[1;", E + "[20", E + "[201", E + "O", E + "O5", E + "[[", E + "[<0;1",
+        E + "[M", E + "[M!", E + "]", E + "]0;t", E + "P1$", E + "_", E + "X" + E, E + "[" + std::string(40, '1'),
+        E + "]" + std::string(300, 'Q'), "\xe2", "\xf0\x9f\x98", "\xe2" + E,
+    };
+    for (const std::string& tail : stray) {
+        const std::string pasted = Begin + "a" + tail + End + "y";
+        for (size_t step : {pasted.size(), size_t{1}, size_t{3}}) {
+            State state = freshState();
+            const std::vector<uint8_t> keysOut = decodeStream(state, bytesOf(pasted), step);
+            ASSERT_GE(keysOut.size(), 5u) << shown(tail);
+            EXPECT_EQ(std::vector<uint8_t>(keysOut.begin(), keysOut.begin() + 3), extended(scan::PasteBegin) + bytesOf("a"))
+                << shown(tail);
+            EXPECT_EQ(std::vector<uint8_t>(keysOut.end() - 3, keysOut.end()), extended(scan::PasteEnd) + bytesOf("y"))
+                << shown(tail) << " step " << step;
+            EXPECT_FALSE(state.pasting) << shown(tail);
+        }
+        // With a pause before the marker, as a paste cut by a slow link.
+        const std::vector<uint8_t> paused = keysWithPauses({Begin + "a" + tail, End + "y"});
+        ASSERT_GE(paused.size(), 3u) << shown(tail);
+        EXPECT_EQ(std::vector<uint8_t>(paused.end() - 3, paused.end()), extended(scan::PasteEnd) + bytesOf("y"))
+            << shown(tail) << " with a pause";
+    }
 }
 
 TEST(KeyDecoder, ManyLineBreaksInAPasteTakeNoRoom) {

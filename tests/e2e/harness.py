@@ -52,8 +52,8 @@ POLL_INTERVAL = 0.01
 # program's state cannot be read.
 SETTLE_TIME = 0.3
 
-# Longer than the programs wait after an ESC to tell the Esc key from Alt
-# with the next key or the start of a sequence.
+# Longer than the programs wait after an ESC to tell the Esc key alone from
+# the start of a key's sequence.
 ESCAPE_PAUSE = 0.2
 
 
@@ -275,7 +275,7 @@ class Terminal:
 
     def press_escape(self):
         """Presses Esc alone: the next key comes after a pause, as a person's
-        would, and is not read as Alt with that key."""
+        would, so that a [ or O typed next cannot begin a key's sequence."""
         self.send_keys("Escape")
         time.sleep(ESCAPE_PAUSE)
 

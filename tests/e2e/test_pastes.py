@@ -1,7 +1,7 @@
 """Pasted text and input that no key sends, in a real terminal (tmux): a
 paste is typed text that never confirms the line or answers the prompt, the
-terminal's paste mode is left off, and mouse reports, terminal replies and
-Alt with a key change nothing."""
+terminal's paste mode is left off, and mouse reports and terminal replies
+change nothing."""
 
 import os
 import shlex
@@ -22,15 +22,12 @@ PASTE_OFF = b"\x1b[?2004l"
 # What terminals send that is no key: mouse reports (X10, also with positions
 # beyond 95, SGR press and release, urxvt), replies to queries (colours, a
 # DCS status string, the emulator's name, a graphics APC, a cursor report that
-# came late), a focus event, an over-long sequence, and Alt with a key
-# (letters, Backspace, Enter, Tab, an arrow, a modifier form with Alt).
+# came late), a focus event and an over-long sequence.
 NO_KEYS = [
     ESC + "[M !!", b"\x1b[M#\xfa\xfa", ESC + "[<0;12;5M", ESC + "[<0;12;5m", ESC + "[32;10;5M",
     ESC + "]11;rgb:0000/0000/0000\x07", ESC + "]10;rgb:ffff/ffff/ffff" + ESC + "\\",
     ESC + "P1$r0m" + ESC + "\\", ESC + "P>|tmux 3.3a" + ESC + "\\", ESC + "_Gi=1;OK" + ESC + "\\",
     ESC + "[24;1R", ESC + "[I", ESC + "[O", ESC + "[" + "1;" * 60 + "2y",
-    ESC + "y", ESC + "b", ESC + "\x7f", ESC + "\r", ESC + "\t", ESC + ESC + "[D", ESC + ESC + "[H",
-    ESC + "[1;3D", ESC + "[3;3~", ESC + "[1;3H",
 ]
 
 
@@ -133,6 +130,44 @@ class EnvaskPastes(PasteTestCase):
         term.wait_for_text("exit 1")
         self.assert_no_markers_after_exit(term)
 
+    def test_a_paste_that_ends_in_a_stray_escape_still_ends(self):
+        # Its end marker follows an ESC, the head of a sequence or of a
+        # string: Enter after it still confirms.
+        for tail in [ESC, ESC + "[", ESC + "[1;", ESC + "O", ESC + "]", ESC + "P1"]:
+            with self.subTest(tail=tail):
+                term = self.envask_then_cat("x")
+                term.paste("abc" + tail)
+                time.sleep(harness.SETTLE_TIME)
+                term.send_keys("Enter")
+                term.wait_for_text("exit 0")
+                written = self.answer()
+                self.assertTrue(written.startswith(b"SET X=xabc"), written)
+                self.assertNotIn(b"\x1b", written)
+
+    def test_a_large_paste_fills_the_line_and_the_rest_is_dropped(self):
+        # 1 MiB, far beyond the line's 2040 characters; Enter right behind it.
+        text = ("abcdefghijklmnopqrstuvwxyz0123456789" * 30000)[:1 << 20]
+        term = self.envask_then_cat("")
+        self.load_paste(term, text)
+        term.send_keys("Enter")
+        term.wait_for_text("exit 0", timeout=60)
+        self.assertEqual(self.answer(), b"SET X=" + text[:2040].encode() + b"\r\n")
+
+    def test_ctrl_c_behind_a_large_paste_cancels(self):
+        term = self.envask_then_cat("kept")
+        self.load_paste(term, "x" * (512 * 1024))
+        term.send_keys("C-c")
+        term.wait_for_text("exit 1", timeout=60)
+        self.assertFalse((self.folder / "OUT.BAT").exists())
+        self.assert_no_markers_after_exit(term)
+
+    def load_paste(self, term, text):
+        """Pastes text too long for a command's argument, from a file."""
+        source = self.folder / "paste.txt"
+        source.write_text(text)
+        term.tmux("load-buffer", "-b", "e2e-large", str(source))
+        term.tmux("paste-buffer", "-d", "-r", "-p", "-b", "e2e-large", "-t", term.target)
+
     def test_without_paste_marking_a_paste_is_typed(self):
         # A terminal without bracketed paste sends the text as keys, as
         # before: its Enter confirms the line.
@@ -155,6 +190,15 @@ class TapselPastes(PasteTestCase):
         term.wait_for_text("exit 2")
         self.assertEqual(term.screen_lines()[:2], [TAPSEL_PROMPT + "N", "exit 2"])
         self.assert_no_markers_after_exit(term)
+
+    def test_keys_count_after_a_paste_that_ends_in_a_stray_escape(self):
+        term = self.tapsel_then_cat()
+        term.paste("y" + ESC)
+        time.sleep(harness.SETTLE_TIME)
+        self.assertNotIn("exit", term.screen(), term.dump())
+        term.send_text("n")
+        term.wait_for_text("exit 2")
+        self.assertEqual(term.screen_lines()[0], TAPSEL_PROMPT + "N")
 
 
 def paste_mode(output):
@@ -251,7 +295,7 @@ class WhatNoKeySends(PasteTestCase):
         term.send_text("N")
         term.wait_for_text("exit 2")
 
-    def test_ctrl_c_right_after_esc_still_counts(self):
+    def test_ctrl_c_right_after_esc_counts(self):
         term = self.envask_then_cat("abc")
         term.send_bytes(ESC + "\x03")
         term.wait_for_text("exit 1")

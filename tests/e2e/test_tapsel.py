@@ -99,13 +99,13 @@ class IgnoredKeys(TapselTestCase):
     NAMED = ["x", "Enter", "Space", "Tab", "BSpace", "Escape", "Up", "Down", "Left", "Right", "Home",
              "End", "PageUp", "PageDown", "IC", "DC", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8",
              "F9", "F10", "F11", "F12", "C-Left", "C-Right", "C-Home", "C-End", "C-PageUp", "C-PageDown",
-             "S-Left", "M-y", "M-n", "C-z", "C-s", "C-q", "C-\\", "C-d", "C-u", "C-@", "1", "j"]
+             "S-Left", "M-Left", "M-x", "C-z", "C-s", "C-q", "C-\\", "C-d", "C-u", "C-@", "1", "j"]
 
     # Bytes of other terminal families and sequences no key map knows; those
     # ending in y, n, Y or N would answer the prompt if cut short.
     RAW = ["\x1b[7~", "\x1b[8~", "\x1bOd", "\x1b[7^", "\x1b[[A", "\x1b[[E", "\x1b[1;5D", "\x1b[15~",
            "\x1b[99~", "\x1b[200~y\x1b[201~", "\x1b[1;3A", "\x1b[<0;3;4M", "\x1bOA", "\x1b[11~", "\x1b[24;80R",
-           "\x1by", "\x1bn", "\x1bY", "\x1b[0n", "\x1b[?1;2$y", "\x1b[1;2Y", "\x1b[3N", "\x1bON",
+           "\x1b]0;y\x07", "\x1bPn\x1b\\", "\x1b[0n", "\x1b[?1;2$y", "\x1b[1;2Y", "\x1b[3N", "\x1bON",
            "\x1bOn", "\x1b[[y"]
 
     def test_other_keys_type_nothing_and_do_not_end_the_wait(self):

@@ -316,6 +316,36 @@ TEST_F(LineEditor, InsertModeIgnoresTypingOnAFullLine) {
     EXPECT_EQ(testconsole::output(), "abc\r\n");
 }
 
+TEST_F(LineEditor, AFullLineTakesCharactersAgainOnceOneIsRemoved) {
+    // However the line gets shorter, the limit counts its characters anew:
+    // many refused keys first, as a long paste brings them.
+    Settings s;
+    s.maxLength = 3;
+    const std::string refused = repeat("x", 50);
+    const struct {
+        std::vector<std::string> removal;
+        std::string text;
+    } cases[] = {
+        {{Backspace}, "abZ"},
+        {{Home, Delete, End}, "bcZ"},
+        {{Left, CtrlEnd}, "abZ"},
+        {{Left, CtrlHome, End}, "cZx"},
+        {{Escape}, "Zxx"},
+        {{Escape, CtrlU}, "abc"},  // full again
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> presses = {refused};
+        presses.insert(presses.end(), c.removal.begin(), c.removal.end());
+        presses.insert(presses.end(), {"Z", refused, Enter});
+        screen(80, 25);
+        EXPECT_EQ(edit("abc", presses, s).text, c.text);
+    }
+    // The next run counts its own line.
+    screen(80, 25);
+    EXPECT_EQ(edit("abc", {refused, Enter}, s).text, "abc");
+    EXPECT_EQ(edit("", {"abcd", Enter}, s).text, "abc");
+}
+
 TEST_F(LineEditor, OvertypeOnAFullLineReplacesInsideAndIgnoresAtTheEnd) {
     Settings s;
     s.maxLength = 3;

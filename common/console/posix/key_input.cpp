@@ -35,8 +35,15 @@ namespace {
 constexpr posixtiming::Nanoseconds NoWait = 0;
 constexpr int EscapeWaitMs = 50;       // tells a lone Esc from a sequence
 constexpr int DiscardReadsAtMost = 64; // a flood of type-ahead cannot hold up the prompt
-constexpr int32_t RawCapacity = 512;
+constexpr int32_t RawCapacity = 4096;  // what a terminal's input queue gives in one read
 constexpr int32_t KeyQueueCapacity = 2 * RawCapacity + 8;
+// While keys are queued, the input that came meanwhile is looked at every
+// few milliseconds (the clock read after every so many key bytes), so that a
+// Ctrl+C behind a flood of input is found early. One with more key bytes
+// than BreakWaitsForKeyBytes ahead of it acts at once.
+constexpr int LookAheadMs = 2;
+constexpr int32_t LookAheadClockKeyBytes = 64;
+constexpr int32_t BreakWaitsForKeyBytes = 256;
 
 struct CursorReport {
     bool arrived;
@@ -51,8 +58,12 @@ struct KeyInput {
     uint8_t queue[KeyQueueCapacity];
     int32_t head;
     int32_t count;
+    bool scanCodeOwed;  // the byte at the head is the scan code of a key half taken
+    int32_t keyBytesSinceLook;
+    posixtiming::Nanoseconds nextLookAhead;
     keydecoder::State decoding;
-    CursorReport report;  // the answer to the query, while decoding.cursorReportDue
+    bool reportDue;       // the terminal owes the answer to the cursor query
+    CursorReport report;  // that answer, while it is due
 };
 
 KeyInput input;
@@ -76,6 +87,7 @@ uint8_t popKeyByte() {
     const uint8_t byte = input.queue[input.head];
     input.head = (input.head + 1) % KeyQueueCapacity;
     --input.count;
+    input.scanCodeOwed = !input.scanCodeOwed && byte == keys::Extended;  // no scan code is 0
     return byte;
 }
 
@@ -166,30 +178,97 @@ WaitResult waitForInput(posixtiming::Nanoseconds timeout) {
     posixprocess::leave(exitCode);
 }
 
+// A Ctrl+C behind a flood of input (a paste, a program's output sent as
+// keys) acts at once: the keys still queued and the input before it are
+// dropped (but for the screen's events, which the program still needs), and
+// a paste it cuts short ends there. Keys typed just before one still come
+// first, in order.
+void takeBreakAtOnce() {
+    const void* found = std::memchr(input.raw, keys::CtrlC, static_cast<size_t>(input.rawCount));
+    if (found == nullptr) {
+        return;
+    }
+    const auto at = static_cast<int32_t>(static_cast<const uint8_t*>(found) - input.raw);
+    if (at + input.count <= BreakWaitsForKeyBytes) {
+        return;
+    }
+    const auto queuedByte = [](int32_t index) -> uint8_t& {
+        return input.queue[(input.head + index) % KeyQueueCapacity];
+    };
+    int32_t kept = input.scanCodeOwed && input.count > 0 ? 1 : 0;  // the program has its first byte already
+    for (int32_t index = kept; index + 1 < input.count; ++index) {
+        const uint8_t byte = queuedByte(index);
+        if (byte != keys::Extended) {
+            continue;
+        }
+        const uint8_t scanCode = queuedByte(++index);
+        if (scanCode == scan::ScreenResized || scanCode == scan::ScreenWrittenOver) {
+            queuedByte(kept++) = byte;
+            queuedByte(kept++) = scanCode;
+        }
+    }
+    input.count = kept;
+    if (input.decoding.pasting) {
+        pushKeyByte(keys::Extended);
+        pushKeyByte(scan::PasteEnd);
+    }
+    keydecoder::State fresh{};
+    fresh.utf8 = input.decoding.utf8;
+    input.decoding = fresh;
+    std::memmove(input.raw, input.raw + at, static_cast<size_t>(input.rawCount - at));
+    input.rawCount -= at;
+}
+
 // Turns raw bytes into key bytes while there is room for them. A cursor
 // report is kept while it is due; otherwise it was not waited for (any
 // longer) and is dropped.
 void decodeInput(bool inputComplete) {
-    while (input.rawCount > 0 && input.count + keydecoder::MostKeyBytes <= KeyQueueCapacity) {
+    takeBreakAtOnce();
+    int32_t taken = 0;
+    while (taken < input.rawCount && input.count + keydecoder::MostKeyBytes <= KeyQueueCapacity) {
         // A full buffer cannot wait for more: it is decided as it stands.
-        const bool complete = inputComplete || input.rawCount == RawCapacity;
-        keydecoder::Decoded key = keydecoder::decodeKey(input.decoding, input.raw, input.rawCount, complete);
+        const bool complete = inputComplete || (taken == 0 && input.rawCount == RawCapacity);
+        keydecoder::Decoded key =
+            keydecoder::decodeKey(input.decoding, input.raw + taken, input.rawCount - taken, complete);
         if (key.consumed == 0 && key.keyCount == 0) {
             if (!complete) {
-                return;  // wait for the rest of the sequence
+                break;  // wait for the rest of the sequence
             }
             key.consumed = 1;  // complete input is always decided; a byte lost beats a hang
         }
-        if (key.cursorReport && input.decoding.cursorReportDue) {
-            input.decoding.cursorReportDue = false;
+        if (key.cursorReport && input.reportDue) {
+            input.reportDue = false;
             input.report = CursorReport{true, key.reportColumn, key.reportRow};
         }
         for (int32_t index = 0; index < key.keyCount; ++index) {
             pushKeyByte(key.keyBytes[index]);
         }
-        std::memmove(input.raw, input.raw + key.consumed, static_cast<size_t>(input.rawCount - key.consumed));
-        input.rawCount -= key.consumed;
+        taken += key.consumed;
     }
+    // One move of what is left, not one a key: a long paste stays cheap.
+    std::memmove(input.raw, input.raw + taken, static_cast<size_t>(input.rawCount - taken));
+    input.rawCount -= taken;
+}
+
+// Now and then, while keys are queued, the input that came meanwhile is read
+// and looked at for a Ctrl+C.
+void lookAhead() {
+    if (++input.keyBytesSinceLook < LookAheadClockKeyBytes) {
+        return;
+    }
+    input.keyBytesSinceLook = 0;
+    const posixtiming::Nanoseconds now = posixtiming::now();
+    if (now < input.nextLookAhead) {
+        return;
+    }
+    input.nextLookAhead = posixtiming::after(now, LookAheadMs);
+    if (input.rawCount == RawCapacity) {
+        decodeInput(false);  // into the queue while it has room, to make room here
+    }
+    if (input.rawCount < RawCapacity) {
+        (void)waitForInput(NoWait);
+    }
+    takeBreakAtOnce();
 }
 
 // Sleeps until a key is in the queue (true) or the deadline has passed
@@ -204,7 +283,11 @@ bool awaitKey(posixtiming::Nanoseconds deadline) {
     for (;;) {
         handleSignals();
         if (input.count > 0) {
-            return true;
+            lookAhead();
+            if (input.count > 0) {
+                return true;
+            }
+            continue;  // a Ctrl+C came and dropped what was queued
         }
         if (input.rawCount > 0) {
             decodeInput(false);
@@ -227,6 +310,7 @@ bool awaitKey(posixtiming::Nanoseconds deadline) {
         if (deadline != posixtiming::NoDeadline && now >= deadline) {
             return false;
         }
+        posixscreen::flushOutput();  // nothing waits unseen while the program sleeps
         (void)waitForInput(posixtiming::timeLeft(wakeAt, now));
     }
 }
@@ -240,11 +324,12 @@ void forget() {
     explicit_bzero(input.queue, sizeof input.queue);
     input.rawCount = 0;
     input.count = 0;
+    input.scanCodeOwed = false;
 }
 
 bool awaitCursorReport(posixtiming::Nanoseconds deadline, int32_t& column, int32_t& row) {
     input.report = CursorReport{false, 0, 0};
-    input.decoding.cursorReportDue = true;
+    input.reportDue = true;
     for (;;) {
         // Keys typed around the report go to the key queue as they come.
         decodeInput(false);
@@ -260,7 +345,7 @@ bool awaitCursorReport(posixtiming::Nanoseconds deadline, int32_t& column, int32
         (void)waitForInput(posixtiming::timeLeft(deadline, now));
         handleSignals();
     }
-    input.decoding.cursorReportDue = false;
+    input.reportDue = false;
     column = input.report.column;
     row = input.report.row;
     return input.report.arrived;
@@ -271,7 +356,9 @@ bool awaitCursorReport(posixtiming::Nanoseconds deadline, int32_t& column, int32
 namespace console {
 
 uint8_t nextKeyByte() {
-    posixscreen::flushOutput();
+    if (posixkeys::input.count == 0) {
+        posixscreen::flushOutput();  // while keys are queued, output waits and shows what they all did at once
+    }
     (void)posixkeys::awaitKey(posixtiming::NoDeadline);
     return posixkeys::popKeyByte();
 }

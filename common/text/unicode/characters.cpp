@@ -16,6 +16,7 @@ constexpr uint32_t DeleteCode = 0x7F;
 constexpr uint32_t FirstC1 = 0x80;
 constexpr uint32_t LastC1 = 0x9F;
 constexpr uint32_t FirstControlledByte = 0x20;
+constexpr uint8_t FirstNonAsciiByte = 0x80;
 
 Decoded invalidByte(const char* bytes) { return {static_cast<uint8_t>(bytes[0]), 1, false}; }
 
@@ -127,8 +128,12 @@ int32_t clusterLength(const char* bytes, int32_t count, bool utf8) {
     if (!utf8) {
         return 1;
     }
-    int32_t length = decodeUtf8(bytes, count).length;
+    // ASCII, the common case, is one byte and no mark: no lookup for it.
+    int32_t length = static_cast<uint8_t>(bytes[0]) < FirstNonAsciiByte ? 1 : decodeUtf8(bytes, count).length;
     while (length < count) {
+        if (static_cast<uint8_t>(bytes[length]) < FirstNonAsciiByte) {
+            break;
+        }
         const Decoded next = decodeUtf8(bytes + length, count - length);
         if (!next.valid || cellWidth(next.codePoint) != 0) {
             break;
@@ -141,6 +146,9 @@ int32_t clusterLength(const char* bytes, int32_t count, bool utf8) {
 int32_t clusterWidth(const char* bytes, int32_t count, bool utf8) {
     if (!utf8) {
         return 1;
+    }
+    if (static_cast<uint8_t>(bytes[0]) < FirstNonAsciiByte) {
+        return 1;  // below every mark and wide character
     }
     const Decoded first = decodeUtf8(bytes, count);
     return first.valid ? cellWidth(first.codePoint) : 1;
