@@ -240,6 +240,10 @@ void feed(Terminal& t, const std::string& bytes) {
             control(t, byte);
             continue;
         }
+        if (!t.utf8) {
+            print(t, std::string(1, byte), 1);
+            continue;
+        }
         t.partial += byte;
         const characters::Decoded decoded = characters::decodeUtf8(t.partial.data(), static_cast<int32_t>(t.partial.size()));
         if (!decoded.valid) {

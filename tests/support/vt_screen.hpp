@@ -24,6 +24,7 @@ struct Terminal {
     int32_t column = 1;
     int32_t row = 1;
     bool pending = false;     // the cursor is held in the last column
+    bool utf8 = true;  // otherwise every byte is a character of one cell
     bool vt100 = false;
     bool lineFeedAddsReturn = false;  // the terminal driver's ONLCR
     int32_t scrolls = 0;
