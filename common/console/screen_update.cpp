@@ -114,10 +114,12 @@ void putCharacter(const Screen& s, Cell* cells, const screenfollower::Placement&
 }
 
 // Follows bytes by the PC rule into the wanted cells, and into the shown
-// ones too when they went out as they are.
-void follow(Screen& s, const char* bytes, int32_t count, bool shownToo) {
+// ones too when they went out as they are; returns the rows scrolled.
+int32_t follow(Screen& s, const char* bytes, int32_t count, bool shownToo) {
+    int32_t scrolled = 0;
     auto scroll = [&]() {
         scrollCells(s, s.wanted, 1);
+        ++scrolled;
         if (shownToo) {
             scrollCells(s, s.shown, 1);
         } else if (s.scrolls < s.rows) {
@@ -143,6 +145,7 @@ void follow(Screen& s, const char* bytes, int32_t count, bool shownToo) {
             scroll();
         }
     }
+    return scrolled;
 }
 
 // ----- Planning one row -----------------------------------------------------
@@ -427,7 +430,7 @@ void start(Screen& s, Cell* cells, int32_t columns, int32_t rows, int32_t column
     blankCells(s.wanted + from, columns * rows - from);
 }
 
-void draw(Screen& s, const char* bytes, int32_t count) { follow(s, bytes, count, false); }
+void draw(Screen& s, const char* bytes, int32_t count) { (void)follow(s, bytes, count, false); }
 
 void place(Screen& s, int32_t column, int32_t row) {
     (void)screenfollower::settleBeforeMove(s.drawing);
@@ -435,9 +438,10 @@ void place(Screen& s, int32_t column, int32_t row) {
     s.drawing.row = row;
 }
 
-void shownAlready(Screen& s, const char* bytes, int32_t count) {
-    follow(s, bytes, count, true);
+int32_t shownAlready(Screen& s, const char* bytes, int32_t count) {
+    const int32_t scrolled = follow(s, bytes, count, true);
     s.cursor = Cursor{s.drawing.column, s.drawing.row, false};
+    return scrolled;
 }
 
 void blankFrom(Screen& s, int32_t column, int32_t row) {

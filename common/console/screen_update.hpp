@@ -83,8 +83,9 @@ void place(Screen& screen, int32_t column, int32_t row);
 
 // Text that went to the terminal as it stands, not through the update (while
 // the cursor was not yet known): the cells shown take it from the cursor
-// on, by the terminal's rule, and the cells wanted with them.
-void shownAlready(Screen& screen, const char* bytes, int32_t count);
+// on, by the PC rule (the wrap owed after a last column was settled), and
+// the cells wanted with them. Returns the rows it scrolled the screen.
+int32_t shownAlready(Screen& screen, const char* bytes, int32_t count);
 
 // Sets the cells wanted from column, row to the end of the screen blank.
 void blankFrom(Screen& screen, int32_t column, int32_t row);

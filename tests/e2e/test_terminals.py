@@ -110,15 +110,17 @@ class SilentTerminal(Case):
         self.assertNotIn(CURSOR_QUERY, run.screen)
         self.assertRestored(run)
 
-    def test_envask_asks_once_and_waits_half_a_second_at_most(self):
+    def test_envask_shows_the_line_at_once_asks_once_and_waits_half_a_second_at_most(self):
         answer = self.dir / "a.bat"
         run = self.pty(["envask", "-v", "X", "-f", str(answer), "-p", "> "], answer_after=None,
                        env={"X": "abc"})
         shown = run.wait_for(b"> abc")
-        self.assertGreaterEqual(shown, 0.45)
-        self.assertLess(shown, 1.5)
+        self.assertLess(shown, 0.3)
+        # Typed before the time is up: kept, and handled once it is.
+        run.send(b"d")
+        self.assertGreaterEqual(run.wait_for(b"> abcd"), 0.45)
         run.wait_key_wait()
-        run.send(b"d\r")
+        run.send(b"\r")
         self.assertEqual(run.wait(), 0)
         self.assertEqual(len(run.queries), 1)
         self.assertEqual(answer.read_bytes(), b"SET X=abcd\r\n")
@@ -230,7 +232,7 @@ class OutputElsewhere(Case):
         run.send(b"d\r")
         self.assertEqual(run.wait(), 0)
         shown = bytes(run.screen).replace(PASTE_OFF, b"")
-        self.assertTrue(shown.endswith(b"d\r\r\nSET X=abcd\r\r\n"), run.screen)
+        self.assertTrue(shown.endswith(b"d\r\nSET X=abcd\r\r\n"), run.screen)
         self.assertRestored(run)
 
     def test_envask_messages_still_go_to_standard_output(self):

@@ -7,10 +7,13 @@
 // the terminal in raw input mode. Output goes to standard output, buffered
 // until the program next waits for a key. A program that edits on the screen
 // (drawOnScreen) writes to the terminal itself, and its cursor is asked for
-// once; after that the console follows its own writes by the PC screen rule
-// (wrap after the last column, scroll after the bottom-right cell) and makes
-// the terminal agree where terminals differ (the deferred wrap). A program
-// that only writes is never made to wait for the terminal's answer.
+// once. The drawing goes out at once, as plain text that the terminal wraps
+// itself; once the answer has come (or its time is up) the console knows the
+// cells the drawing took, and from then on it follows the drawing by the PC
+// screen rule (wrap after the last column, scroll after the bottom-right
+// cell) into a screen update, which sends the terminal at each key wait only
+// the fewest bytes that bring it to what was drawn. A program that only
+// writes is never made to wait for the terminal's answer.
 //
 // Without a terminal everything but reading a key works.
 //
@@ -42,6 +45,7 @@
 #include "platform.hpp"
 #include "output_writes.hpp"
 #include "screen_follower.hpp"
+#include "screen_update.hpp"
 #include "text_file.hpp"
 
 extern char** environ;
@@ -94,9 +98,25 @@ size_t outputUsed;
 int outputFd = STDOUT_FILENO;  // the terminal itself while drawing on the screen
 bool drawing;         // drawOnScreen was called
 bool following;       // writes are followed on the screen
-bool cursorKnown;     // the one position query has been made
 screenfollower::Follower screen = screenfollower::start(console::DefaultScreenColumns,
                                                          console::DefaultScreenRows, 1, 1, false);
+
+// ===== The cursor query and the screen update ================================
+
+bool queryToSend;       // goes out with the first output of the drawing
+bool startPending;      // asked, no answer yet: the drawing goes out as it stands
+posixtiming::Nanoseconds answerDeadline;
+bool updating;          // the drawing goes through the screen update
+screenupdate::Screen update;
+screenupdate::Cell* updateCells;
+int32_t updateCellCapacity;
+char* updateBytes;
+int32_t updateByteCapacity;
+// What the drawing put out before its start was known, to be followed from
+// the start once it is.
+char* earlyDrawing;
+int32_t earlyCount;
+constexpr int32_t EarlyCapacity = 4 * OutputCapacity;
 
 // ===== Low-level helpers ==================================================
 
@@ -225,12 +245,23 @@ void readScreenSize() {
 
 int32_t clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : (value > high ? high : value); }
 
+void reserveUpdate();
+screenupdate::Terminal terminalKind();
+int32_t writeAll(int fd, const char* bytes, size_t count);
+
 // The screen changed size: a program that draws on it hears of it as a key.
 void takeNewScreenSize() {
     readScreenSize();
+    screen.columns = columns;
+    screen.rows = rows;
     screen.column = clamp(screen.column, 1, columns);
     screen.row = clamp(screen.row, 1, rows);
     screen.wrapOwed = false;
+    if (updating) {
+        // What the terminal made of the old drawing is not known.
+        reserveUpdate();
+        screenupdate::forget(update, updateCells, columns, rows, screen.column, screen.row);
+    }
     if (drawing && keyCount + 2 <= KeyQueueCapacity) {
         pushKeyByte(keys::Extended);
         pushKeyByte(scan::ScreenResized);
@@ -267,16 +298,21 @@ void takeScreenBack(bool stoppedHere) {
     if (!following || screenWrittenOverQueued()) {
         return;  // one drawing afresh does for continues that come together
     }
-    if (!stoppedHere) {
-        emit("\r\n", 2);
-    }
     flushOutput();
+    if (!stoppedHere) {
+        (void)writeAll(outputFd, "\r\n", 2);  // the cursor may stand anywhere in a row
+    }
     readScreenSize();
     screen.columns = columns;
     screen.rows = rows;
     screen.column = 1;
     screen.row = rows;
     screen.wrapOwed = false;
+    if (updating) {
+        // A row of its own, blank from the cursor on as a shell leaves it.
+        reserveUpdate();
+        screenupdate::start(update, updateCells, columns, rows, 1, rows, console::textIsUtf8(), false, terminalKind());
+    }
     if (keyCount + 2 <= KeyQueueCapacity) {
         pushKeyByte(keys::Extended);
         pushKeyByte(scan::ScreenWrittenOver);
@@ -346,16 +382,27 @@ int32_t writeAll(int fd, const char* bytes, size_t count) {
     _exit(console::runtimeErrorExitCode(errorNumber));
 }
 
+void sendQuery();
+
 void flushOutput() {
     actOnEndings();
-    if (outputUsed == 0) {
-        return;
+    if (queryToSend) {
+        sendQuery();
     }
-    const size_t count = outputUsed;
-    outputUsed = 0;
-    const int32_t error = writeAll(outputFd, outputBuffer, count);
-    if (error != 0) {
-        standardOutputFailed(error);
+    if (outputUsed > 0) {
+        const size_t count = outputUsed;
+        outputUsed = 0;
+        const int32_t error = writeAll(outputFd, outputBuffer, count);
+        if (error != 0) {
+            standardOutputFailed(error);
+        }
+    }
+    if (updating) {
+        const int32_t count = screenupdate::flush(update, updateBytes);
+        const int32_t error = writeAll(outputFd, updateBytes, static_cast<size_t>(count));
+        if (error != 0) {
+            standardOutputFailed(error);
+        }
     }
 }
 
@@ -369,6 +416,12 @@ void bufferByte(char byte) {
 void bufferBytes(const char* bytes, size_t count) {
     for (size_t index = 0; index < count; ++index) {
         bufferByte(bytes[index]);
+    }
+}
+
+void keepEarly(const char* bytes, int32_t count) {
+    for (int32_t index = 0; index < count && earlyCount < EarlyCapacity; ++index) {
+        earlyDrawing[earlyCount++] = bytes[index];
     }
 }
 
@@ -398,13 +451,19 @@ void emit(const char* bytes, size_t count) {
         const char* shown = replaced ? Replacement : bytes + index;
         const int32_t length = replaced ? static_cast<int32_t>(sizeof Replacement - 1) : 1;
         for (int32_t at = 0; at < length; ++at) {
-            if (screenfollower::follow(screen, static_cast<uint8_t>(shown[at])).settleFirst) {
+            const bool settleFirst = screenfollower::follow(screen, static_cast<uint8_t>(shown[at])).settleFirst;
+            if (updating) {
+                screenupdate::draw(update, shown + at, 1);
+                continue;
+            }
+            if (settleFirst) {
                 bufferBytes("\r\n", 2);
             }
             bufferByte(shown[at]);
+            keepEarly(shown + at, 1);
         }
     }
-    if (screenfollower::settleAtEnd(screen)) {
+    if (screenfollower::settleAtEnd(screen) && !updating) {
         bufferBytes("\r\n", 2);
     }
 }
@@ -571,48 +630,147 @@ bool takeCursorReport(int32_t& column, int32_t& row) {
     return false;
 }
 
-// The one cursor query of the run, with a time limit, made once the
-// terminal is in raw mode. Without an answer the cursor is taken to stand at
-// the start of the bottom row; the console moves rows relatively, so a wrong
-// guess of the row still leaves the moves right. An answer that comes later
-// is dropped by the key decoder.
-void learnCursor() {
-    cursorKnown = true;
-    screen.column = 1;
-    screen.row = rows;
-    if (rawActive == 0) {
-        return;
-    }
-    flushOutput();
+// The one cursor query of the run goes out with the drawing's first output,
+// ahead of it, so that the answer tells where the drawing starts.
+void sendQuery() {
+    queryToSend = false;
     static const char query[] = "\x1b[6n";
-    if (writeAll(terminalFd, query, sizeof query - 1) != 0) {
-        return;
+    if (writeAll(terminalFd, query, sizeof query - 1) == 0) {
+        startPending = true;
+        answerDeadline = posixtiming::after(posixtiming::now(), CursorQueryMs);
     }
-    const posixtiming::Nanoseconds deadline = posixtiming::after(posixtiming::now(), CursorQueryMs);
-    for (;;) {
+}
+
+// What the terminal takes beyond a VT100's sequences, and whether its driver
+// returns the carriage on a line feed.
+screenupdate::Terminal terminalKind() {
+    const char* name = std::getenv("TERM");
+    const bool vt100 = name != nullptr && (std::strncmp(name, "vt100", 5) == 0 || std::strncmp(name, "vt102", 5) == 0);
+    const tcflag_t output = originalMode.c_oflag;
+    return screenupdate::Terminal{!vt100, !vt100, (output & OPOST) != 0 && (output & ONLCR) != 0};
+}
+
+void reserveUpdate() {
+    const int32_t cells = screenupdate::cellsNeeded(columns, rows);
+    if (cells > updateCellCapacity) {
+        updateCells = static_cast<screenupdate::Cell*>(console::allocate(sizeof(screenupdate::Cell) * static_cast<size_t>(cells)));
+        updateCellCapacity = cells;
+    }
+    const int32_t bytes = screenupdate::outputNeeded(columns, rows);
+    if (bytes > updateByteCapacity) {
+        updateBytes = static_cast<char*>(console::allocate(static_cast<size_t>(bytes)));
+        updateByteCapacity = bytes;
+    }
+}
+
+void pushKeyFirst(uint8_t byte) {
+    if (keyCount < KeyQueueCapacity) {
+        keyHead = (keyHead + KeyQueueCapacity - 1) % KeyQueueCapacity;
+        keyQueue[keyHead] = byte;
+        ++keyCount;
+    }
+}
+
+// The drawing starts at column, row (`known`: as the terminal told). The
+// screen update takes what already went out as the terminal laid it out
+// from there, and the program hears before any key that the screen is to
+// be drawn again from the start, now that its cells are known: only what
+// differs goes out.
+void startUpdate(int32_t column, int32_t row, bool known, bool drawAgain) {
+    startPending = false;
+    reserveUpdate();
+    screenupdate::start(update, updateCells, columns, rows, column, row, console::textIsUtf8(), known,
+                        terminalKind());
+    if (earlyCount < EarlyCapacity) {
+        row -= screenupdate::shownAlready(update, earlyDrawing, earlyCount);
+    } else {
+        screenupdate::forget(update, updateCells, columns, rows, screen.column, screen.row);
+    }
+    if (row < 1) {
+        column = 1;  // the start went above the screen
+        row = 1;
+    }
+    screenupdate::blankFrom(update, column, row);
+    screenupdate::place(update, column, row);
+    screen = screenfollower::start(columns, rows, column, row, console::textIsUtf8());
+    updating = true;
+    earlyCount = 0;
+    if (drawAgain && keyCount + 2 <= KeyQueueCapacity) {
+        pushKeyFirst(scan::ScreenWrittenOver);
+        pushKeyFirst(keys::Extended);
+    }
+}
+
+// Where Ctrl+C waits among the keys; -1 when it does not.
+int32_t breakQueued() {
+    for (int32_t index = 0; index < keyCount; ++index) {
+        const uint8_t byte = keyQueue[(keyHead + index) % KeyQueueCapacity];
+        if (byte == keys::Extended) {
+            ++index;  // its scan code
+        } else if (byte == keys::CtrlC) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+// Waits for the answer to the cursor query, keeping the keys typed
+// meanwhile, until the answer or the deadline. Ctrl+C does not wait: the
+// keys before it are dropped, and it is the next key.
+void awaitStart() {
+    while (startPending) {
+        handleSignals();
         int32_t column = 0;
         int32_t row = 0;
         if (takeCursorReport(column, row)) {
-            screen.column = clamp(column, 1, columns);
-            screen.row = clamp(row, 1, rows);
+            startUpdate(clamp(column, 1, columns), clamp(row, 1, rows), true, true);
+            return;
+        }
+        decodeInput(false);
+        int32_t before = breakQueued();
+        if (before >= 0) {
+            while (before-- > 0) {
+                (void)popKeyByte();
+            }
             return;
         }
         const posixtiming::Nanoseconds now = posixtiming::now();
-        if (now >= deadline) {
+        if (now >= answerDeadline) {
+            // No answer: the start is taken to be the start of the bottom
+            // row, with rows moved relatively, as a wrong guess of the row
+            // still leaves the moves right.
+            startUpdate(1, rows, false, true);
+            return;
+        }
+        posixtiming::Nanoseconds wakeAt = answerDeadline;
+        if (rawCount > 0) {
+            const posixtiming::Nanoseconds decideAt = posixtiming::after(rawArrival, EscapeWaitMs);
+            if (now >= decideAt) {
+                decodeInput(true);
+                continue;
+            }
+            wakeAt = decideAt < wakeAt ? decideAt : wakeAt;
+        }
+        (void)waitForInput(posixtiming::timeLeft(wakeAt, now));
+    }
+}
+
+// An answer still on its way when the run ends would reach the shell as
+// typed text: it is waited for, within its time.
+void awaitLateAnswer() {
+    while (startPending && terminalFd >= 0) {
+        int32_t column = 0;
+        int32_t row = 0;
+        const posixtiming::Nanoseconds now = posixtiming::now();
+        if (takeCursorReport(column, row) || now >= answerDeadline) {
+            startPending = false;
             return;
         }
         if (rawCount == RawCapacity) {
-            // Keys typed ahead fill the input: move the ones before the
-            // report into the key queue to make room for it.
-            const int32_t keysBefore = keyCount;
-            decodeInput(false);
-            if (keyCount == keysBefore) {
-                return;
-            }
-            continue;
+            rawCount = 0;  // keys nobody will read make room for it
         }
-        (void)waitForInput(posixtiming::timeLeft(deadline, now));
-        handleSignals();
+        (void)waitForInput(posixtiming::timeLeft(answerDeadline, now));
+        actOnEndings();
     }
 }
 
@@ -682,8 +840,15 @@ void setUp() {
     rawPending = true;
 }
 
+// The screen is brought up to date only where the program may wait: keys
+// already decoded are handled first, and the rest of a key never waits.
 uint8_t nextKeyByte() {
-    flushOutput();
+    if (keyCount == 0) {
+        flushOutput();
+    }
+    if (startPending && keyCount == 0) {
+        awaitStart();
+    }
     (void)awaitKey(posixtiming::NoDeadline);
     return popKeyByte();
 }
@@ -737,8 +902,15 @@ void drawOnScreen() {
     if (!stdoutIsTerminal) {
         outputFd = terminalFd;
     }
-    learnCursor();
     following = true;
+    screen.column = 1;
+    screen.row = rows;
+    if (rawActive != 0) {
+        earlyDrawing = static_cast<char*>(allocate(EarlyCapacity));
+        queryToSend = true;
+    } else {
+        startUpdate(1, rows, false, false);
+    }
 }
 
 int32_t cursorColumn() { return screen.column; }
@@ -747,6 +919,17 @@ int32_t cursorRow() { return screen.row; }
 
 void placeCursor(int32_t column, int32_t row) {
     if (column < 1 || column > columns || row < 1 || row > rows) {
+        return;
+    }
+    if (updating || startPending || queryToSend) {
+        // The update moves the terminal's cursor; before the start is known
+        // it stays where the text went.
+        screen.column = column;
+        screen.row = row;
+        screen.wrapOwed = false;
+        if (updating) {
+            screenupdate::place(update, column, row);
+        }
         return;
     }
     settleWrap();
@@ -786,6 +969,7 @@ void posix::releaseTerminal() { leaveTerminal(); }
 
 void endProcess(uint8_t exitCode) {
     flushOutput();  // a signal that came meanwhile ends the process by itself
+    awaitLateAnswer();
     leaveTerminal();
     _exit(exitCode);
 }
