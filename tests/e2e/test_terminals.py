@@ -5,6 +5,7 @@ terminal. Run on a pty that the test plays the terminal for (pty_driver)."""
 
 import os
 import pathlib
+import re
 import shutil
 import sys
 import tempfile
@@ -156,6 +157,72 @@ class LateTerminal(Case):
         self.assertLess(waited, 3.0)
         self.assertTrue(run.screen.endswith(PROMPT + b"N\r\r\n" + PASTE_OFF), run.screen)  # the pty adds a CR to LF
         self.assertRestored(run)
+
+
+class SlowLink(Case):
+    """A terminal whose answer takes its time, as over a slow link: the line
+    is there at once, and keys typed meanwhile count."""
+
+    def test_keys_typed_before_the_answer_are_kept_in_order(self):
+        answer = self.dir / "a.bat"
+        run = self.pty(["envask", "-v", "X", "-f", str(answer), "-p", "> "], answer_after=0.3,
+                       env={"X": "ab"})
+        self.assertLess(run.wait_for(b"> ab"), 0.2)
+        run.send(b"c")
+        run.send(b"\x1b[D")
+        run.send(b"X")
+        run.wait_for(b"X")
+        run.wait_key_wait()
+        run.send(b"\r")
+        self.assertEqual(run.wait(), 0)
+        self.assertEqual(answer.read_bytes(), b"SET X=abXc\r\n")
+        self.assertEqual(len(run.queries), 1)
+        self.assertRestored(run)
+
+    def test_ctrl_c_acts_before_the_answer_and_the_answer_stays_off_the_shell(self):
+        answer = self.dir / "a.bat"
+        run = self.pty(["envask", "-v", "X", "-f", str(answer), "-p", "> "], answer_after=0.4,
+                       env={"X": "ab"})
+        run.wait_for(b"> ab")
+        run.send(b"zz\x03")
+        sent = time.monotonic() - run.started
+        self.assertLess(run.wait_for(b"^C") - sent, 0.2)
+        self.assertEqual(run.wait(), 1)
+        self.assertFalse(answer.exists())
+        # The program took the late answer before it gave the terminal back.
+        self.assertGreaterEqual(time.monotonic() - run.started, 0.4)
+        self.assertRestored(run)
+
+
+class OldTerminals(Case):
+    """TERM naming a VT100 or VT102: only the cursor moves and erases those
+    terminals have, no insert or delete character and no absolute column;
+    others get the shorter updates."""
+
+    KEYS = [b"\x1b[H"] + [b"\x1b[C"] * 5 + [b"X", b"\x1b[3~", b"\x7f", b"\x1b[F", b"Y"]
+
+    def edit(self, term):
+        answer = self.dir / "a.bat"
+        answer.unlink(missing_ok=True)
+        run = self.pty(["envask", "-v", "X", "-f", str(answer), "-p", "> "], cols=20, rows=5,
+                       env={"X": "abcdefghijklmnopqrstuvwxyz0123456789", "TERM": term})
+        run.wait_for(b"789")
+        for key in self.KEYS:
+            run.wait_key_wait()
+            run.send(key)
+        run.wait_key_wait()
+        run.send(b"\r")
+        self.assertEqual(run.wait(), 0)
+        self.assertEqual(answer.read_bytes(), b"SET X=abcdeghijklmnopqrstuvwxyz0123456789Y\r\n")
+        self.assertRestored(run)
+        return bytes(run.screen)
+
+    def test_only_vt100_sequences_for_vt100_and_vt102(self):
+        shorter = re.compile(rb"\x1b\[[0-9]*[@PG]")
+        for term in ("vt100", "vt102"):
+            with self.subTest(term=term):
+                self.assertIsNone(shorter.search(self.edit(term)))
+        self.assertIsNotNone(shorter.search(self.edit("xterm")))
 
 
 class PasteInTheTimedWait(Case):
