@@ -124,12 +124,13 @@ void* allocate(size_t bytes);
 
 // The one output text file. createTextFile creates or empties it and returns
 // 0 or the system's error number; with `ownerOnly` the file is readable by
-// its owner alone. The open never waits. A target that is no regular file
-// (a terminal, a pipe) is written but never emptied or removed, and a target
-// that may not receive the answer is refused. The other operations end the
-// process with a run-time error when they fail. deleteFile removes the file
-// just closed, when its name still refers to it; a file already gone is no
-// error.
+// its owner alone, and an existing file may be replaced by a new one instead
+// of emptied, so that nobody who opened it before can read the answer. The
+// open never waits. A target that is no regular file (a terminal, a pipe) is
+// written but never emptied or removed, and a target that may not receive
+// the answer is refused. The other operations end the process with a
+// run-time error when they fail. deleteFile removes the file just closed,
+// when its name still refers to it; a file already gone is no error.
 int32_t createTextFile(const char* name, bool ownerOnly);
 void writeFileText(const char* text);
 void writeFileText(const ShortText& text);
