@@ -50,16 +50,22 @@ import sys
 import tempfile
 import termios
 import time
-import unicodedata
 
 REPOSITORY = pathlib.Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(REPOSITORY / "tests" / "tools"))
+import cell_widths  # noqa: E402
+import process_state  # noqa: E402
+import programs  # noqa: E402
+import pty_run  # noqa: E402
+
 COLUMNS, ROWS = 80, 25
 PROMPT = "> "
-CURSOR_QUERY = b"\x1b[6n"
+CURSOR_QUERY = pty_run.CURSOR_QUERY
 QUIET = 0.004           # no output for this long once waiting: the key is done
 KEY_TIMEOUT = 10.0
-# Calls a program waits for a key in, by number (x86_64, aarch64).
-WAITING_CALLS = {"x86_64": {0, 7, 23, 232, 270, 271, 281}, "aarch64": {63, 73, 72, 22}}
+# Calls besides those of process_state that a peer waits for a key in, with
+# no time limit (select and pselect6), by machine.
+MORE_WAITING_CALLS = {"x86_64": {23: 4, 270: 4}, "aarch64": {72: 4}}
 
 HOME, END = b"\x1b[H", b"\x1b[F"
 LEFT, RIGHT = b"\x1b[D", b"\x1b[C"
@@ -85,10 +91,7 @@ TARGET_START = 1.5
 
 # ---------------------------------------------------------------- the line and its screen
 
-def width(character):
-    if unicodedata.combining(character):
-        return 0
-    return 2 if unicodedata.east_asian_width(character) in ("W", "F") else 1
+width = cell_widths.width
 
 
 ASCII_TEXT = ("abcdefghi " * 30)[:300]
@@ -356,20 +359,10 @@ def model(line, cursor, key):
 
 class Pty:
     def __init__(self, argv, environment, answer_after=0.0):
-        self.master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        self.master, slave = pty_run.open_pty(COLUMNS, ROWS)
         self.started = time.perf_counter()
-        self.pid = os.fork()
-        if self.pid == 0:
-            try:
-                os.close(self.master)
-                os.setsid()
-                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-                for target in (0, 1, 2):
-                    os.dup2(slave, target)
-                os.execve(argv[0], argv, environment)
-            finally:
-                os._exit(127)
+        self.process = pty_run.start(argv, slave, env=environment)
+        self.pid = self.process.pid
         self.slave = slave  # kept open to see the input not read yet
         self.answer_after = answer_after
         self.output = bytearray()
@@ -405,15 +398,16 @@ class Pty:
         return bytes(self.output).replace(CURSOR_QUERY, b"")
 
     def _waiting(self):
+        """Whether the program waits for a key with no time limit (or has ended)."""
+        if self.process.poll() is not None or process_state.blocked_forever(self.pid):
+            return True
         try:
-            state = pathlib.Path(f"/proc/{self.pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
             fields = pathlib.Path(f"/proc/{self.pid}/syscall").read_text().split()
         except OSError:
             return True
-        if state in ("Z", "X"):
-            return True
-        return state == "S" and bool(fields) and fields[0].isdigit() and \
-            int(fields[0]) in WAITING_CALLS.get(os.uname().machine, set())
+        calls = MORE_WAITING_CALLS.get(os.uname().machine, {})
+        return bool(process_state.sleeping(self.pid)) and bool(fields) and fields[0].isdigit() and \
+            int(fields[0]) in calls and int(fields[1 + calls[int(fields[0])]], 16) == 0
 
     def _unread(self):
         return struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0\0\0\0"))[0]
@@ -440,12 +434,11 @@ class Pty:
         deadline = time.perf_counter() + KEY_TIMEOUT
         while time.perf_counter() < deadline:
             self.pump(0.01)
-            done, _ = os.waitpid(self.pid, os.WNOHANG)
-            if done:
+            if self.process.poll() is not None:
                 break
         else:
-            os.kill(self.pid, 9)
-            os.waitpid(self.pid, 0)
+            self.process.kill()
+            self.process.wait()
         while self.pump(0):
             pass
         os.close(self.master)
@@ -617,7 +610,7 @@ def start_times(bin_folder, repeat):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--bin", default=os.environ.get("UTILS_BIN") or str(REPOSITORY / "build-test" / "bin"))
+    parser.add_argument("--bin", default=str(programs.bin_dir()))
     parser.add_argument("--repeat", type=int, default=10, help="runs for each start time")
     arguments = parser.parse_args()
     bin_folder = pathlib.Path(arguments.bin)

@@ -89,6 +89,9 @@ while IFS= read -r line; do
     "python3 bench/editor_bytes.py")
       echo "run: $line"
       bench bench/editor_bytes.py ;;
+    "python3 bench/slow_link.py")
+      echo "run: $line --repeat 3"
+      bench bench/slow_link.py --repeat 3 ;;
     *)
       fail "a README command that the test run does not run: $line" ;;
   esac

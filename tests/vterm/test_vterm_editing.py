@@ -17,10 +17,11 @@ import os
 import pathlib
 import sys
 import tempfile
-import unicodedata
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from cell_widths import width  # noqa: E402
 from test_vterm import (BACKSPACE, CTRL_END, CTRL_HOME, CTRL_LEFT, CTRL_RIGHT, DELETE, END, ESC, HOME,  # noqa: E402
                         LEFT, RIGHT, program, run_program)
 
@@ -28,12 +29,6 @@ PROMPT = "> "
 CTRL_U = b"\x15"
 ENTER = b"\r"
 DELIMITERS = " \t;"
-
-
-def width(character):
-    if unicodedata.combining(character):
-        return 0
-    return 2 if unicodedata.east_asian_width(character) in ("W", "F") else 1
 
 
 class Model:
