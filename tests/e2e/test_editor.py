@@ -213,7 +213,14 @@ class EditorScreenCases:
         ed.term.send_text(value[1:])
         ed.wait_rows({1: value[self.COLS:2 * self.COLS], self.ROWS: value[-1]}, "the first row scrolled off")
         ed.wait_cursor((2, self.ROWS), "after the typing")
-        ed.term.send_keys("-N", str(length - self.COLS), "Left")
+        # In runs that fit the terminal's input buffer, so that no key's
+        # bytes are parted by a pause on a busy machine.
+        index = length
+        while index > self.COLS:
+            step = min(200, index - self.COLS)
+            ed.term.send_keys("-N", str(step), "Left")
+            index -= step
+            ed.wait_cursor((index % self.COLS + 1, index // self.COLS), "moving left")
         ed.wait_cursor((1, 1), "at the top-left cell")
         # One more Left: the cursor stays, but the position is now COLS, so
         # Delete removes the last character of the first row.

@@ -10,7 +10,8 @@
 //   keys HEX     bytes typed in one go once the program waits for a key
 //                (its terminal in raw mode, blocked in a read of it or a
 //                poll without a time limit); then waits until the program
-//                has read them all and waits again (or has ended)
+//                has read them all and waits again (or has ended); a long
+//                run goes in parts, each taken whole before the next
 //   paste HEX    like keys, but pasted: framed by the bracketed-paste
 //                markers when the program has switched that mode on
 //   show LABEL   prints the screen as it is once the program waits for a key
@@ -408,18 +409,46 @@ std::vector<Step> readScript(const std::string& path) {
     return steps;
 }
 
-void typeKeys(const std::string& bytes) {
-    if (!waitUntilSettled("the program to wait for a key", [] { return true; })) {
-        std::cout << "error the program ended before the keys " << bytes.size() << " bytes\n";
-        return;
+// Where a long run of keys may be parted: before an ESC, or else where the
+// next byte begins a character, at most `limit` bytes after `start`. A part
+// fits the pseudo-terminal's buffer, so it arrives whole: no key's bytes are
+// parted by a pause on a busy machine, which the program would take for a
+// key cut short by a slow link.
+size_t partEnd(const std::string& bytes, size_t start, size_t limit) {
+    constexpr char Escape = '\x1b';
+    constexpr unsigned char ContinuationMask = 0xC0;
+    constexpr unsigned char Continuation = 0x80;
+    if (bytes.size() - start <= limit) {
+        return bytes.size();
     }
-    const int64_t readBefore = ioCounter("rchar");
-    writeToProgram(bytes);
-    const auto readAll = [&] {
-        const int64_t readNow = ioCounter("rchar");
-        return readBefore < 0 || readNow < 0 || readNow >= readBefore + static_cast<int64_t>(bytes.size());
-    };
-    waitUntilSettled("the program to read the keys and wait again", readAll);
+    const size_t escape = bytes.rfind(Escape, start + limit);
+    if (escape != std::string::npos && escape > start) {
+        return escape;
+    }
+    size_t end = start + limit;
+    while (end > start + 1 && (static_cast<unsigned char>(bytes[end]) & ContinuationMask) == Continuation) {
+        --end;
+    }
+    return end;
+}
+
+void typeKeys(const std::string& bytes) {
+    constexpr size_t PartBytes = 1024;
+    for (size_t start = 0; start < bytes.size();) {
+        if (!waitUntilSettled("the program to wait for a key", [] { return true; })) {
+            std::cout << "error the program ended before the keys " << bytes.size() << " bytes\n";
+            return;
+        }
+        const size_t end = partEnd(bytes, start, PartBytes);
+        const int64_t readBefore = ioCounter("rchar");
+        writeToProgram(bytes.substr(start, end - start));
+        const auto readAll = [&] {
+            const int64_t readNow = ioCounter("rchar");
+            return readBefore < 0 || readNow < 0 || readNow >= readBefore + static_cast<int64_t>(end - start);
+        };
+        waitUntilSettled("the program to read the keys and wait again", readAll);
+        start = end;
+    }
 }
 
 // The emulator sends the markers only while the program has the mode on,
