@@ -318,7 +318,7 @@ namespace console {
 // already decoded are handled first, and the rest of a key never waits.
 // Before the terminal has told where the drawing starts, keys wait for that.
 uint8_t nextKeyByte() {
-    if (posixkeys::input.count == 0) {
+    if (posixkeys::input.count == 0 || posixscreen::startPending()) {
         posixscreen::flushOutput();
         posixscreen::awaitStart();
     }

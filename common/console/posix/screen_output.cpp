@@ -223,6 +223,8 @@ void flushOutput() {
     console::flushOutput();
 }
 
+bool startPending() { return screen.startPending; }
+
 void awaitStart() {
     if (!screen.startPending) {
         return;

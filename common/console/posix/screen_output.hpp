@@ -15,6 +15,9 @@ void flushOutput();
 // Whether writes are followed on the screen (the program draws there).
 bool following();
 
+// Whether the drawing's start is still to be told by the terminal.
+bool startPending();
+
 // Before the first key of a drawing: waits for the terminal to tell where
 // the drawing starts, within the query's time, keeping the keys typed
 // meanwhile; Ctrl+C does not wait.
