@@ -92,6 +92,9 @@ while IFS= read -r line; do
     "python3 bench/paste_bench.py")
       echo "run: $line"
       bench bench/paste_bench.py ;;
+    "python3 bench/slow_link.py")
+      echo "run: $line --repeat 3"
+      bench bench/slow_link.py --repeat 3 ;;
     *)
       fail "a README command that the test run does not run: $line" ;;
   esac

@@ -83,7 +83,7 @@ void programMain() {
     }
 
     console::drawOnScreen();
-    console::writeText(prompt);
+    lineeditor::writePrompt(shortText(prompt));
     const bool accepted = lineeditor::editLine(value, limit, mask, upperCase, numericOnly, overtype, atBeginning);
 
     const char* resultFile = console::environmentValue("EDIT_DRIVER_RESULT");

@@ -4,6 +4,7 @@ unasked, no controlling terminal at all, and standard output that is not the
 terminal. Run on a pty that the test plays the terminal for (tests/tools/pty_run)."""
 
 import pathlib
+import re
 import shutil
 import sys
 import tempfile
@@ -110,15 +111,17 @@ class SilentTerminal(Case):
         self.assertNotIn(CURSOR_QUERY, run.screen)
         self.assertRestored(run)
 
-    def test_envask_asks_once_and_waits_half_a_second_at_most(self):
+    def test_envask_shows_the_line_at_once_asks_once_and_waits_half_a_second_at_most(self):
         answer = self.dir / "a.bat"
         run = self.pty(["envask", "-v", "X", "-f", str(answer), "-p", "> "], answer_after=None,
                        env={"X": "abc"})
         shown = run.wait_for(b"> abc")
-        self.assertGreaterEqual(shown, 0.45)
-        self.assertLess(shown, 1.5)
+        self.assertLess(shown, 0.3)
+        # Typed before the time is up: kept, and handled once it is.
+        run.send(b"d")
+        self.assertGreaterEqual(run.wait_for(b"> abcd"), 0.45)
         run.wait_key_wait()
-        run.send(b"d\r")
+        run.send(b"\r")
         self.assertEqual(run.wait(), 0)
         self.assertEqual(len(run.queries), 1)
         self.assertEqual(answer.read_bytes(), b"SET X=abcd\r\n")
@@ -154,6 +157,72 @@ class LateTerminal(Case):
         self.assertLess(waited, 3.0)
         self.assertTrue(run.screen.endswith(PROMPT + b"N\r\r\n" + PASTE_OFF), run.screen)  # the pty adds a CR to LF
         self.assertRestored(run)
+
+
+class SlowLink(Case):
+    """A terminal whose answer takes its time, as over a slow link: the line
+    is there at once, and keys typed meanwhile count."""
+
+    def test_keys_typed_before_the_answer_are_kept_in_order(self):
+        answer = self.dir / "a.bat"
+        run = self.pty(["envask", "-v", "X", "-f", str(answer), "-p", "> "], answer_after=0.3,
+                       env={"X": "ab"})
+        self.assertLess(run.wait_for(b"> ab"), 0.2)
+        run.send(b"c")
+        run.send(b"\x1b[D")
+        run.send(b"X")
+        run.wait_for(b"X")
+        run.wait_key_wait()
+        run.send(b"\r")
+        self.assertEqual(run.wait(), 0)
+        self.assertEqual(answer.read_bytes(), b"SET X=abXc\r\n")
+        self.assertEqual(len(run.queries), 1)
+        self.assertRestored(run)
+
+    def test_ctrl_c_acts_before_the_answer_and_the_answer_stays_off_the_shell(self):
+        answer = self.dir / "a.bat"
+        run = self.pty(["envask", "-v", "X", "-f", str(answer), "-p", "> "], answer_after=0.4,
+                       env={"X": "ab"})
+        run.wait_for(b"> ab")
+        run.send(b"zz\x03")
+        sent = time.monotonic() - run.started
+        self.assertLess(run.wait_for(b"^C") - sent, 0.2)
+        self.assertEqual(run.wait(), 1)
+        self.assertFalse(answer.exists())
+        # The program took the late answer before it gave the terminal back.
+        self.assertGreaterEqual(time.monotonic() - run.started, 0.4)
+        self.assertRestored(run)
+
+
+class OldTerminals(Case):
+    """TERM naming a VT100 or VT102: only the cursor moves and erases those
+    terminals have, no insert or delete character and no absolute column;
+    others get the shorter updates."""
+
+    KEYS = [b"\x1b[H"] + [b"\x1b[C"] * 5 + [b"X", b"\x1b[3~", b"\x7f", b"\x1b[F", b"Y"]
+
+    def edit(self, term):
+        answer = self.dir / "a.bat"
+        answer.unlink(missing_ok=True)
+        run = self.pty(["envask", "-v", "X", "-f", str(answer), "-p", "> "], cols=20, rows=5,
+                       env={"X": "abcdefghijklmnopqrstuvwxyz0123456789", "TERM": term})
+        run.wait_for(b"789")
+        for key in self.KEYS:
+            run.wait_key_wait()
+            run.send(key)
+        run.wait_key_wait()
+        run.send(b"\r")
+        self.assertEqual(run.wait(), 0)
+        self.assertEqual(answer.read_bytes(), b"SET X=abcdeghijklmnopqrstuvwxyz0123456789Y\r\n")
+        self.assertRestored(run)
+        return bytes(run.screen)
+
+    def test_only_vt100_sequences_for_vt100_and_vt102(self):
+        shorter = re.compile(rb"\x1b\[[0-9]*[@PG]")
+        for term in ("vt100", "vt102"):
+            with self.subTest(term=term):
+                self.assertIsNone(shorter.search(self.edit(term)))
+        self.assertIsNotNone(shorter.search(self.edit("xterm")))
 
 
 class PasteInTheTimedWait(Case):
@@ -230,7 +299,7 @@ class OutputElsewhere(Case):
         run.send(b"d\r")
         self.assertEqual(run.wait(), 0)
         shown = bytes(run.screen).replace(PASTE_OFF, b"")
-        self.assertTrue(shown.endswith(b"d\r\r\nSET X=abcd\r\r\n"), run.screen)
+        self.assertTrue(shown.endswith(b"d\r\nSET X=abcd\r\r\n"), run.screen)
         self.assertRestored(run)
 
     def test_envask_messages_still_go_to_standard_output(self):

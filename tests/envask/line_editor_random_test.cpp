@@ -2,6 +2,9 @@
 // screen must show exactly the edited line, laid out by a plain reference of
 // the terminal's rule, with nothing left over from earlier drawings, and the
 // cursor on its character; after Enter the cursor is on the row after it.
+// And the same drawing sent through the screen update to a terminal must
+// show there, after every key, just what the PC screen shows, also where
+// the line is taller than the screen.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include "characters.hpp"
 #include "keys.hpp"
 #include "line_editor.hpp"
+#include "screen_update.hpp"
 #include "test_console.hpp"
 
 namespace {
@@ -204,6 +208,58 @@ TEST(LineEditorRandom, TheScreenAlwaysShowsTheLineAsTheTerminalLaysItOut) {
                                                   << describe(run);
         ASSERT_EQ(testconsole::column(), expected.cursors[index].first) << describe(run);
         ASSERT_EQ(testconsole::row(), expected.cursors[index].second) << describe(run);
+    }
+}
+
+TEST(LineEditorRandom, TheTerminalShowsAfterEveryKeyWhatTheEditorDrew) {
+    std::mt19937 random(20260119);
+    const int32_t sizes[][2] = {{80, 24}, {40, 10}, {20, 3}};
+    const screenupdate::Terminal terminals[] = {{true, true, false}, {false, false, false}, {true, true, true}};
+    const std::string ascii = "abcdefghi jklmnopq;rstuvwxyz ";
+    const std::string mixed = "abc éàü 日本語 e\xCC\x81t ";
+    std::vector<std::string> presses = pool();
+    for (const std::string word : {"word ", "日本 ", "xy"}) {
+        presses.push_back(word);  // several characters in one read, as a paste gives them
+    }
+    for (int round = 0; round < 1500; ++round) {
+        const auto& size = sizes[random() % std::size(sizes)];
+        EditRun run{};
+        run.columns = size[0];
+        const int32_t rows = size[1];
+        run.startColumn = static_cast<int32_t>(random() % static_cast<uint32_t>(run.columns)) + 1;
+        const int32_t startRow = static_cast<int32_t>(random() % static_cast<uint32_t>(rows)) + 1;
+        run.utf8 = random() % 4 != 0;
+        run.mask = random() % 10 == 0;
+        run.overtype = random() % 4 == 0;
+        run.limit = LineCapacity - 1;
+        // Lines from empty to several times the screen.
+        const std::string& text = run.utf8 && random() % 2 == 0 ? mixed : ascii;
+        const auto length = static_cast<size_t>(random() % static_cast<uint32_t>(3 * run.columns * rows));
+        for (size_t at = 0; run.value.size() < length; at = (at + 1) % text.size()) {
+            run.value += text[at];
+        }
+        if (!run.utf8) {
+            run.value = std::string(run.value.size(), 'x');
+        }
+        const int32_t count = static_cast<int32_t>(random() % 60);
+        for (int32_t index = 0; index < count; ++index) {
+            run.presses.push_back(presses[random() % presses.size()]);
+        }
+        const screenupdate::Terminal& terminal = terminals[random() % std::size(terminals)];
+        testconsole::reset(run.columns, rows);
+        testconsole::setUtf8(run.utf8);
+        lineeditor::start();
+        testconsole::setCursor(run.startColumn, startRow);
+        testconsole::watchTerminal(terminal);
+        for (const std::string& press : run.presses) {
+            testconsole::press(press);
+        }
+        testconsole::press(std::string(1, static_cast<char>(keys::Enter)));
+        std::vector<char> buffer(LineCapacity, '\0');
+        run.value.copy(buffer.data(), std::min(run.value.size(), buffer.size() - 1));
+        lineeditor::editLine(buffer.data(), run.limit, run.mask, false, false, run.overtype, false);
+        const std::string mismatch = testconsole::terminalMismatch();
+        ASSERT_EQ(mismatch, "") << rows << " rows, " << (terminal.insertDelete ? "" : "VT100, ") << describe(run);
     }
 }
 

@@ -54,6 +54,16 @@ struct State {
     bool drawsOnScreen = false;
     std::vector<std::string> outputAtDiscards;
     std::vector<char*> allocations;
+    // The terminal behind the screen update.
+    bool watching = false;
+    bool watchStarted = false;
+    screenupdate::Terminal terminal{};
+    screenupdate::Screen update{};
+    std::vector<screenupdate::Cell> updateCells;
+    std::vector<char> updateBytes;
+    vtscreen::Terminal watched;
+    std::string mismatch;
+    size_t sentBytes = 0;
 };
 
 State state;
@@ -104,8 +114,81 @@ void show(const screenfollower::Placement& placement) {
     }
 }
 
+std::string pcScreenText() {
+    std::string text;
+    for (const std::vector<std::string>& row : state.cells) {
+        text += "|";
+        for (const std::string& cell : row) {
+            text += cell;
+        }
+        text += "|\n";
+    }
+    return text + "cursor " + std::to_string(state.cursor.column) + "," + std::to_string(state.cursor.row) + "\n";
+}
+
+// The update starts where the PC screen's cursor stands, on a terminal that
+// shows what the PC screen shows.
+void startWatching() {
+    if (!state.watching || state.watchStarted) {
+        return;
+    }
+    state.watchStarted = true;
+    state.updateCells.assign(static_cast<size_t>(screenupdate::cellsNeeded(state.columns, state.rows)), {});
+    state.updateBytes.assign(static_cast<size_t>(screenupdate::outputNeeded(state.columns, state.rows)), '\0');
+    screenupdate::start(state.update, state.updateCells.data(), state.columns, state.rows, state.cursor.column,
+                        state.cursor.row, state.utf8, true, state.terminal);
+    state.watched = vtscreen::make(state.columns, state.rows);
+    state.watched.cells = state.cells;
+    state.watched.column = state.cursor.column;
+    state.watched.row = state.cursor.row;
+    state.watched.utf8 = state.utf8;
+    state.watched.vt100 = !state.terminal.insertDelete;
+    state.watched.lineFeedAddsReturn = state.terminal.lineFeedAddsReturn;
+}
+
+// The terminal changed size or moved its cursor by itself: it shows what
+// the PC screen shows, and the update knows nothing of it any more.
+void rewatch() {
+    if (!state.watchStarted) {
+        return;
+    }
+    state.updateCells.assign(static_cast<size_t>(screenupdate::cellsNeeded(state.columns, state.rows)), {});
+    state.updateBytes.assign(static_cast<size_t>(screenupdate::outputNeeded(state.columns, state.rows)), '\0');
+    screenupdate::forget(state.update, state.updateCells.data(), state.columns, state.rows, state.cursor.column,
+                         state.cursor.row);
+    state.watched.columns = state.columns;
+    state.watched.rows = state.rows;
+    state.watched.cells = state.cells;
+    state.watched.column = state.cursor.column;
+    state.watched.row = state.cursor.row;
+    state.watched.pending = false;
+}
+
+void flushWatched() {
+    if (!state.watchStarted) {
+        return;
+    }
+    const int32_t length = screenupdate::flush(state.update, state.updateBytes.data());
+    state.sentBytes += static_cast<size_t>(length);
+    vtscreen::feed(state.watched, std::string(state.updateBytes.data(), static_cast<size_t>(length)));
+    if (!state.mismatch.empty()) {
+        return;
+    }
+    const std::string shown = vtscreen::screenText(state.watched);
+    const std::string wanted = pcScreenText();
+    if (shown != wanted) {
+        state.mismatch = "the terminal shows\n" + shown + "where the PC screen shows\n" + wanted;
+    } else if (!state.watched.faults.empty()) {
+        state.mismatch = "the terminal was sent what terminals take differently: " + state.watched.faults.front();
+    }
+}
+
 void putByte(char byte) {
     state.out.push_back(byte);
+    if (state.watching) {
+        startWatching();
+        screenupdate::draw(state.update, &byte, 1);
+    }
     // Other control bytes land in a cell, as a direct write to PC video
     // memory shows them.
     const bool shownControl = static_cast<uint8_t>(byte) < ' ' && byte != '\r' && byte != '\n';
@@ -191,6 +274,7 @@ void setCursor(int32_t column, int32_t row) {
     (void)screenfollower::settleBeforeMove(state.cursor);
     state.cursor.column = column;
     state.cursor.row = row;
+    rewatch();
 }
 int32_t placeCursorCalls() { return state.placeCalls; }
 
@@ -209,6 +293,7 @@ void resize(int32_t columns, int32_t rows) {
     state.cursor.rows = rows;
     state.cursor.column = std::min(state.cursor.column, columns);
     state.cursor.row = std::min(state.cursor.row, rows);
+    rewatch();
 }
 
 void pressResize(int32_t columns, int32_t rows, int32_t cursorColumn, int32_t cursorRow) {
@@ -257,6 +342,23 @@ void setKeyboard(bool present) { state.keyboard = present; }
 bool drawsOnScreen() { return state.drawsOnScreen; }
 const std::vector<std::string>& outputAtDiscards() { return state.outputAtDiscards; }
 
+void watchTerminal(const screenupdate::Terminal& terminal) {
+    state.watching = true;
+    state.watchStarted = false;
+    state.terminal = terminal;
+    state.mismatch.clear();
+    state.sentBytes = 0;
+}
+
+std::string terminalMismatch() {
+    flushWatched();
+    return state.mismatch;
+}
+
+const vtscreen::Terminal& terminalScreen() { return state.watched; }
+
+size_t terminalBytes() { return state.sentBytes; }
+
 }  // namespace testconsole
 
 namespace console {
@@ -270,6 +372,9 @@ uint8_t nextKeyByte() {
     }
     if (state.keys.empty()) {
         throw testconsole::OutOfKeys();
+    }
+    if (state.offset == 0) {
+        flushWatched();
     }
     KeyPress& front = state.keys.front();
     if (state.offset == 0 && !front.onDemand && front.arrival > state.now) {
@@ -337,6 +442,10 @@ void placeCursor(int32_t column, int32_t row) {
     (void)screenfollower::settleBeforeMove(state.cursor);
     state.cursor.column = column;
     state.cursor.row = row;
+    if (state.watching) {
+        startWatching();
+        screenupdate::place(state.update, column, row);
+    }
 }
 
 int32_t screenColumns() { return state.columns; }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "console.hpp"
+#include "screen_update.hpp"
+#include "vt_screen.hpp"
 
 namespace testconsole {
 
@@ -114,5 +116,16 @@ bool drawsOnScreen();
 
 // What standard output held at each call of discardTypeAhead, in order.
 const std::vector<std::string>& outputAtDiscards();
+
+// From the next write or cursor placement on, the drawing also goes through
+// the screen update to a terminal's screen, as the POSIX console sends it,
+// and at every key read the terminal must show what the PC screen shows.
+void watchTerminal(const screenupdate::Terminal& terminal);
+// Brings the terminal up to date and tells the first difference seen (the
+// rows of both screens), or "" when there was none.
+std::string terminalMismatch();
+const vtscreen::Terminal& terminalScreen();
+// Bytes the screen update has sent so far.
+size_t terminalBytes();
 
 }  // namespace testconsole

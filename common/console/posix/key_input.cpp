@@ -103,6 +103,19 @@ bool queued(uint8_t scanCode) {
     return false;
 }
 
+// Where Ctrl+C waits among the keys; -1 when it does not.
+int32_t breakQueued() {
+    for (int32_t index = 0; index < input.count; ++index) {
+        const uint8_t byte = input.queue[(input.head + index) % KeyQueueCapacity];
+        if (byte == keys::Extended) {
+            ++index;  // its scan code
+        } else if (byte == keys::CtrlC) {
+            return index;
+        }
+    }
+    return -1;
+}
+
 // Acts on the signals that arrived since the last look.
 void handleSignals() {
     posixprocess::actOnEndings();
@@ -327,14 +340,26 @@ void forget() {
     input.scanCodeOwed = false;
 }
 
-bool awaitCursorReport(posixtiming::Nanoseconds deadline, int32_t& column, int32_t& row) {
+void expectCursorReport() {
     input.report = CursorReport{false, 0, 0};
     input.reportDue = true;
+}
+
+ReportWait awaitCursorReport(posixtiming::Nanoseconds deadline, bool breakEnds, int32_t& column, int32_t& row) {
+    ReportWait result = ReportWait::TimedOut;
     for (;;) {
         // Keys typed around the report go to the key queue as they come.
         decodeInput(false);
         if (input.report.arrived) {
+            result = ReportWait::Answered;
             break;
+        }
+        const int32_t before = breakEnds ? breakQueued() : -1;
+        if (before >= 0) {
+            for (int32_t index = 0; index < before; ++index) {
+                (void)popKeyByte();
+            }
+            return ReportWait::Break;  // the answer stays due
         }
         const posixtiming::Nanoseconds now = posixtiming::now();
         // Input still full after decoding has no room left in the key queue
@@ -342,22 +367,46 @@ bool awaitCursorReport(posixtiming::Nanoseconds deadline, int32_t& column, int32
         if (now >= deadline || input.rawCount == RawCapacity) {
             break;
         }
-        (void)waitForInput(posixtiming::timeLeft(deadline, now));
+        posixtiming::Nanoseconds wakeAt = deadline;
+        if (input.rawCount > 0) {
+            // A sequence cut short is decided as it stands after a while.
+            const posixtiming::Nanoseconds decideAt = posixtiming::after(input.rawArrival, EscapeWaitMs);
+            if (now >= decideAt) {
+                decodeInput(true);
+                continue;
+            }
+            wakeAt = decideAt < wakeAt ? decideAt : wakeAt;
+        }
+        (void)waitForInput(posixtiming::timeLeft(wakeAt, now));
         handleSignals();
     }
     input.reportDue = false;
     column = input.report.column;
     row = input.report.row;
-    return input.report.arrived;
+    return result;
+}
+
+void pushExtendedKeyFirst(uint8_t scanCode) {
+    if (input.count + 2 <= KeyQueueCapacity) {
+        input.head = (input.head + KeyQueueCapacity - 2) % KeyQueueCapacity;
+        input.queue[input.head] = keys::Extended;
+        input.queue[(input.head + 1) % KeyQueueCapacity] = scanCode;
+        input.count += 2;
+    }
 }
 
 }  // namespace posixkeys
 
 namespace console {
 
+// The screen is brought up to date only where the program may wait: keys
+// already decoded are handled first, and the rest of a key never waits.
+// Before the terminal has told where the drawing starts, keys wait for that.
 uint8_t nextKeyByte() {
-    if (posixkeys::input.count == 0) {
-        posixscreen::flushOutput();  // while keys are queued, output waits and shows what they all did at once
+    // While keys are queued, output waits and shows what they all did at once.
+    if (posixkeys::input.count == 0 || posixscreen::startPending()) {
+        posixscreen::flushOutput();
+        posixscreen::awaitStart();
     }
     (void)posixkeys::awaitKey(posixtiming::NoDeadline);
     return posixkeys::popKeyByte();

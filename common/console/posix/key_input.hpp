@@ -16,10 +16,19 @@ void setUp();
 // in a buffer of the console's.
 void forget();
 
-// Waits until the terminal has answered the cursor query just sent, or the
-// deadline has passed; keys typed meanwhile are kept for the program.
-// Returns whether the answer came, with the position it tells (1-based, not
-// yet held to the screen).
-bool awaitCursorReport(posixtiming::Nanoseconds deadline, int32_t& column, int32_t& row);
+// The cursor query has just gone out: its answer is due from now on.
+void expectCursorReport();
+
+enum class ReportWait : uint8_t { Answered, Break, TimedOut };
+
+// Waits until the terminal has answered the cursor query, or the deadline
+// has passed; keys typed meanwhile are kept for the program, in order. With
+// `breakEnds` Ctrl+C does not wait: the keys before it are dropped, and it
+// is the next key. Answered comes with the position the answer tells
+// (1-based, not yet held to the screen).
+ReportWait awaitCursorReport(posixtiming::Nanoseconds deadline, bool breakEnds, int32_t& column, int32_t& row);
+
+// A key for the program to hear before the keys already waiting.
+void pushExtendedKeyFirst(uint8_t scanCode);
 
 }  // namespace posixkeys

@@ -142,6 +142,7 @@ namespace console {
 
 void endProcess(uint8_t exitCode) {
     posixscreen::flushOutput();  // a signal that came meanwhile ends the process by itself
+    posixscreen::awaitLateAnswer();
     posixprocess::leave(exitCode);
 }
 

@@ -6,11 +6,15 @@
 //
 // Output goes to standard output, buffered until the program next waits for
 // a key. A program that edits on the screen (drawOnScreen) writes to the
-// terminal itself, and its cursor is asked for once; after that the console
-// follows its own writes by the PC screen rule (wrap after the last column,
-// scroll after the bottom-right cell) and makes the terminal agree where
-// terminals differ (the deferred wrap). A program that only writes is never
-// made to wait for the terminal's answer.
+// terminal itself, and its cursor is asked for once, the query going out
+// ahead of the drawing's first output. The drawing goes out at once, as
+// plain text that the terminal wraps itself; once the answer has come (or
+// its time is up) the console knows the cells the drawing took, and from
+// then on it follows the drawing by the PC screen rule (wrap after the last
+// column, scroll after the bottom-right cell) into a screen update, which
+// sends the terminal, where the program may wait for a key, only the fewest
+// bytes that bring it to what was drawn. A program that only writes is
+// never made to wait for the terminal's answer.
 #include "screen_output.hpp"
 
 #include <sys/ioctl.h>
@@ -18,12 +22,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "console.hpp"
 #include "key_input.hpp"
 #include "platform.hpp"
 #include "process.hpp"
+#include "keys.hpp"
 #include "screen_follower.hpp"
+#include "screen_update.hpp"
 #include "terminal_mode.hpp"
 #include "timing.hpp"
 
@@ -33,6 +41,8 @@ namespace {
 constexpr int CursorQueryMs = 500;  // how long a terminal may take to answer
 constexpr size_t MoveCapacity = 40;  // the longest cursor move placeCursor sends
 
+constexpr int32_t EarlyCapacity = 65536;  // the longest first drawing, with room to spare
+
 struct Screen {
     int32_t columns = console::DefaultScreenColumns;
     int32_t rows = console::DefaultScreenRows;
@@ -41,9 +51,27 @@ struct Screen {
     bool following;  // writes are followed on the screen
     screenfollower::Follower cursor =
         screenfollower::start(console::DefaultScreenColumns, console::DefaultScreenRows, 1, 1, false);
+    bool queryToSend;   // goes out ahead of the drawing's first output
+    bool startPending;  // asked, no answer yet: the drawing goes out as it stands
+    posixtiming::Nanoseconds answerDeadline;
+    // What the drawing put out before its start was known, to be followed
+    // from the start once it is.
+    char* early;
+    int32_t earlyCount;
+};
+
+// The drawing through the screen update, once its start is known.
+struct Update {
+    bool on;
+    screenupdate::Screen screen;
+    screenupdate::Cell* cells;
+    int32_t cellCapacity;
+    char* bytes;
+    int32_t byteCapacity;
 };
 
 Screen screen;
+Update update;
 
 int32_t clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : (value > high ? high : value); }
 
@@ -76,39 +104,88 @@ void emit(const char* bytes, size_t count) {
         const char* shown = replaced ? Replacement : bytes + index;
         const int32_t length = replaced ? static_cast<int32_t>(sizeof Replacement - 1) : 1;
         for (int32_t at = 0; at < length; ++at) {
-            if (screenfollower::follow(cursor, static_cast<uint8_t>(shown[at])).settleFirst) {
+            const bool settleFirst = screenfollower::follow(cursor, static_cast<uint8_t>(shown[at])).settleFirst;
+            if (update.on) {
+                screenupdate::draw(update.screen, shown + at, 1);
+                continue;
+            }
+            if (settleFirst) {
                 bufferBytes("\r\n", 2);
             }
             bufferBytes(shown + at, 1);
+            if (screen.earlyCount < EarlyCapacity) {
+                screen.early[screen.earlyCount++] = shown[at];
+            }
         }
     }
-    if (screenfollower::settleAtEnd(cursor)) {
+    if (screenfollower::settleAtEnd(cursor) && !update.on) {
         bufferBytes("\r\n", 2);
     }
 }
 
-// The one cursor query of the run, with a time limit, made once the
-// terminal is in raw mode. Without an answer the cursor is taken to stand at
-// the start of the bottom row; the console moves rows relatively, so a wrong
-// guess of the row still leaves the moves right. An answer that comes later
-// is dropped by the key decoder.
-void learnCursor() {
-    screen.cursor.column = 1;
-    screen.cursor.row = screen.rows;
-    if (!posixterminal::raw()) {
-        return;
-    }
-    flushOutput();
+// The one cursor query of the run, ahead of the drawing's first output, so
+// that the answer tells where the drawing starts.
+void sendQuery() {
+    screen.queryToSend = false;
     static const char query[] = "\x1b[6n";
-    if (posixprocess::writeAll(posixterminal::descriptor(), query, sizeof query - 1) != 0) {
+    if (posixprocess::writeAll(posixterminal::descriptor(), query, sizeof query - 1) == 0) {
+        posixkeys::expectCursorReport();
+        screen.startPending = true;
+        screen.answerDeadline = posixtiming::after(posixtiming::now(), CursorQueryMs);
+    }
+}
+
+// What the terminal takes beyond a VT100's sequences.
+screenupdate::Terminal terminalKind() {
+    const char* name = std::getenv("TERM");
+    const bool vt100 = name != nullptr && (std::strncmp(name, "vt100", 5) == 0 || std::strncmp(name, "vt102", 5) == 0);
+    return screenupdate::Terminal{!vt100, !vt100, posixterminal::lineFeedReturns()};
+}
+
+// Memory for a screen of the size at hand.
+void reserveUpdate() {
+    const int32_t cells = screenupdate::cellsNeeded(screen.columns, screen.rows);
+    if (cells > update.cellCapacity) {
+        update.cells = static_cast<screenupdate::Cell*>(
+            console::allocate(sizeof(screenupdate::Cell) * static_cast<size_t>(cells)));
+        update.cellCapacity = cells;
+    }
+    const int32_t bytes = screenupdate::outputNeeded(screen.columns, screen.rows);
+    if (bytes > update.byteCapacity) {
+        update.bytes = static_cast<char*>(console::allocate(static_cast<size_t>(bytes)));
+        update.byteCapacity = bytes;
+    }
+}
+
+// The drawing starts at column, row (`known`: as the terminal told). The
+// update takes what already went out as the terminal laid it out from
+// there, and the program hears before any key that the screen is to be
+// drawn again from the start, now that its cells are known: only what
+// differs goes out. Without a drawing out yet nothing is drawn again.
+void startUpdate(int32_t column, int32_t row, bool known) {
+    screen.startPending = false;
+    reserveUpdate();
+    screenupdate::start(update.screen, update.cells, screen.columns, screen.rows, column, row,
+                        console::textIsUtf8(), known, terminalKind());
+    update.on = true;
+    if (screen.earlyCount == 0) {
         return;
     }
-    int32_t column = 0;
-    int32_t row = 0;
-    if (posixkeys::awaitCursorReport(posixtiming::after(posixtiming::now(), CursorQueryMs), column, row)) {
-        screen.cursor.column = clamp(column, 1, screen.columns);
-        screen.cursor.row = clamp(row, 1, screen.rows);
+    if (screen.earlyCount < EarlyCapacity) {
+        row -= screenupdate::shownAlready(update.screen, screen.early, screen.earlyCount);
+    } else {
+        screenupdate::forget(update.screen, update.cells, screen.columns, screen.rows, screen.cursor.column,
+                             screen.cursor.row);
     }
+    if (row < 1) {
+        column = 1;  // the start went above the screen
+        row = 1;
+    }
+    screen.earlyCount = 0;
+    screenupdate::blankFrom(update.screen, column, row);
+    screenupdate::place(update.screen, column, row);
+    screen.cursor = screenfollower::start(screen.columns, screen.rows, column, row, console::textIsUtf8());
+    posixkeys::pushExtendedKeyFirst(scan::ScreenWrittenOver);
 }
 
 void appendDecimal(char* text, size_t& used, int32_t value) {
@@ -137,16 +214,62 @@ void readSize() {
 
 void flushOutput() {
     posixprocess::actOnEndings();
+    if (screen.queryToSend) {
+        sendQuery();
+    }
+    if (update.on) {
+        console::bufferOutput(update.bytes, screenupdate::flush(update.screen, update.bytes));
+    }
     console::flushOutput();
+}
+
+bool startPending() { return screen.startPending; }
+
+void awaitStart() {
+    if (!screen.startPending) {
+        return;
+    }
+    int32_t column = 0;
+    int32_t row = 0;
+    switch (posixkeys::awaitCursorReport(screen.answerDeadline, true, column, row)) {
+        case posixkeys::ReportWait::Answered:
+            startUpdate(clamp(column, 1, screen.columns), clamp(row, 1, screen.rows), true);
+            break;
+        case posixkeys::ReportWait::TimedOut:
+            // No answer: the start is taken to be the start of the bottom
+            // row, and rows move relatively, so that a wrong guess of the
+            // row still leaves the moves right.
+            startUpdate(1, screen.rows, false);
+            break;
+        case posixkeys::ReportWait::Break:
+            break;  // Ctrl+C acts at once, where the text went
+    }
+}
+
+void awaitLateAnswer() {
+    if (screen.startPending) {
+        screen.startPending = false;
+        int32_t column = 0;
+        int32_t row = 0;
+        (void)posixkeys::awaitCursorReport(screen.answerDeadline, false, column, row);
+    }
 }
 
 bool following() { return screen.following; }
 
 bool takeNewSize() {
     readSize();
+    screen.cursor.columns = screen.columns;
+    screen.cursor.rows = screen.rows;
     screen.cursor.column = clamp(screen.cursor.column, 1, screen.columns);
     screen.cursor.row = clamp(screen.cursor.row, 1, screen.rows);
     screen.cursor.wrapOwed = false;
+    if (update.on) {
+        // What the terminal made of the drawing is not known any more.
+        reserveUpdate();
+        screenupdate::forget(update.screen, update.cells, screen.columns, screen.rows, screen.cursor.column,
+                             screen.cursor.row);
+    }
     return screen.drawing;
 }
 
@@ -157,16 +280,23 @@ void leaveForStop() {
 }
 
 void takeBack(bool stoppedHere) {
-    if (!stoppedHere) {
-        emit("\r\n", 2);  // after another's stop the cursor may stand anywhere in a row
-    }
     flushOutput();
+    if (!stoppedHere) {
+        // After another's stop the cursor may stand anywhere in a row.
+        (void)console::platform::write(console::platform::Stream::Output, "\r\n", 2);
+    }
     readSize();
     screen.cursor.columns = screen.columns;
     screen.cursor.rows = screen.rows;
     screen.cursor.column = 1;
     screen.cursor.row = screen.rows;
     screen.cursor.wrapOwed = false;
+    if (update.on) {
+        // A row of its own, blank from the cursor on, as a shell leaves it.
+        reserveUpdate();
+        screenupdate::start(update.screen, update.cells, screen.columns, screen.rows, 1, screen.rows,
+                            console::textIsUtf8(), false, terminalKind());
+    }
 }
 
 }  // namespace posixscreen
@@ -187,8 +317,15 @@ void drawOnScreen() {
     if (!posixterminal::standardOutputIsTerminal()) {
         screen.outputFd = posixterminal::descriptor();
     }
-    posixscreen::learnCursor();
     screen.following = true;
+    screen.cursor.column = 1;
+    screen.cursor.row = screen.rows;
+    if (posixterminal::raw()) {
+        screen.early = static_cast<char*>(allocate(posixscreen::EarlyCapacity));
+        screen.queryToSend = true;
+    } else {
+        posixscreen::startUpdate(1, screen.rows, false);
+    }
 }
 
 int32_t cursorColumn() { return posixscreen::screen.cursor.column; }
@@ -198,6 +335,17 @@ int32_t cursorRow() { return posixscreen::screen.cursor.row; }
 void placeCursor(int32_t column, int32_t row) {
     using posixscreen::screen;
     if (column < 1 || column > screen.columns || row < 1 || row > screen.rows) {
+        return;
+    }
+    if (posixscreen::update.on || screen.startPending || screen.queryToSend) {
+        // The update moves the terminal's cursor; before the start is known
+        // it stays where the text went.
+        screen.cursor.column = column;
+        screen.cursor.row = row;
+        screen.cursor.wrapOwed = false;
+        if (posixscreen::update.on) {
+            screenupdate::place(posixscreen::update.screen, column, row);
+        }
         return;
     }
     posixscreen::settleWrap();

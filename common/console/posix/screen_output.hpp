@@ -15,6 +15,18 @@ void flushOutput();
 // Whether writes are followed on the screen (the program draws there).
 bool following();
 
+// Whether the drawing's start is still to be told by the terminal.
+bool startPending();
+
+// Before the first key of a drawing: waits for the terminal to tell where
+// the drawing starts, within the query's time, keeping the keys typed
+// meanwhile; Ctrl+C does not wait.
+void awaitStart();
+
+// At the end of the run: an answer still on its way would reach the shell
+// as typed text, so it is waited for, within its time.
+void awaitLateAnswer();
+
 // The screen changed size: the followed cursor is held to it. Tells whether
 // a program draws on the screen, which then hears of it.
 bool takeNewSize();

@@ -108,6 +108,11 @@ bool standardOutputIsTerminal() { return terminal.standardOutputIsTerminal; }
 
 bool raw() { return terminal.rawActive != 0; }
 
+bool lineFeedReturns() {
+    const tcflag_t output = terminal.original.c_oflag;
+    return terminal.modeSaved && (output & OPOST) != 0 && (output & ONLCR) != 0;
+}
+
 void beginRawMode() {
     if (!terminal.rawPending) {
         return;

@@ -22,6 +22,10 @@ bool standardOutputIsTerminal();
 // Whether the terminal is in raw mode now.
 bool raw();
 
+// Whether the terminal driver sends a carriage return with each line feed
+// (output processing, as the user has it, with ONLCR).
+bool lineFeedReturns();
+
 // Raw mode from here on, the first time only; a terminal whose mode cannot
 // be set is closed and is no keyboard from then on.
 void beginRawMode();
