@@ -43,15 +43,17 @@ bench() {
   fi
 }
 
-installed_files="bin/tapsel bin/envask bin/envask.sh share/man/man1/tapsel.1 share/man/man1/envask.1
+installed_files="bin/tapsel bin/envask share/tapsel-envask/envask.sh share/man/man1/tapsel.1 share/man/man1/envask.1
   share/doc/tapsel-envask/README.md share/doc/tapsel-envask/LICENSE"
 check_installed() {
   for file in $installed_files; do
     [ -f "$1/$file" ] || fail "$2 did not install $file"
   done
-  for program in bin/tapsel bin/envask bin/envask.sh; do
+  for program in bin/tapsel bin/envask; do
     [ -x "$1/$program" ] || fail "$2 installed $program without the execute bit"
   done
+  # A file to source is data: no execute bit.
+  [ ! -x "$1/share/tapsel-envask/envask.sh" ] || fail "$2 installed envask.sh as a program"
 }
 
 while IFS= read -r line; do

@@ -42,7 +42,7 @@ listed=$(awk '{ print $2 }' dist/SHA256SUMS | LC_ALL=C sort | tr '\n' ' ')
 # --- Linux tarball: static programs that pass the tmux tests ---------------------
 tar -xzf "dist/$name-linux-x86_64.tar.gz" -C "$work"
 linux=$work/$name-linux-x86_64
-for file in bin/tapsel bin/envask bin/envask.sh share/man/man1/tapsel.1 share/man/man1/envask.1 \
+for file in bin/tapsel bin/envask share/tapsel-envask/envask.sh share/man/man1/tapsel.1 share/man/man1/envask.1 \
     share/doc/tapsel-envask/README.md share/doc/tapsel-envask/LICENSE; do
   [ -f "$linux/$file" ] || fail "the tarball lacks $file"
 done
@@ -103,7 +103,7 @@ elif dpkg-query -W tapsel-envask >/dev/null 2>&1; then
   echo "tapsel-envask is installed already: dpkg -i and dpkg -r not tried, it stays"
 else
   dpkg -i "$deb" >/dev/null
-  for file in /usr/bin/tapsel /usr/bin/envask /usr/bin/envask.sh /usr/share/man/man1/tapsel.1 \
+  for file in /usr/bin/tapsel /usr/bin/envask /usr/share/tapsel-envask/envask.sh /usr/share/man/man1/tapsel.1 \
       /usr/share/man/man1/envask.1 /usr/share/doc/tapsel-envask/LICENSE; do
     [ -f "$file" ] || { dpkg -r tapsel-envask >/dev/null; fail "dpkg -i did not install $file"; }
   done

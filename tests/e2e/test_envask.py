@@ -15,7 +15,7 @@ import harness  # noqa: E402
 import project  # noqa: E402
 import shells  # noqa: E402
 
-FUNCTION_FILE = str(harness.bin_dir() / "envask.sh")
+FUNCTION_FILE = shells.function_file()
 
 
 def environment_text(value):
