@@ -44,7 +44,7 @@ bench() {
 }
 
 installed_files="bin/tapsel bin/envask share/tapsel-envask/envask.sh share/man/man1/tapsel.1 share/man/man1/envask.1
-  share/doc/tapsel-envask/README.md share/doc/tapsel-envask/LICENSE"
+  share/doc/tapsel-envask/README.md share/doc/tapsel-envask/NEWS share/doc/tapsel-envask/LICENSE"
 check_installed() {
   for file in $installed_files; do
     [ -f "$1/$file" ] || fail "$2 did not install $file"
