@@ -18,7 +18,7 @@ fail() {
   exit 1
 }
 
-others=$(grep -o 'tapsel-envask[-_][0-9][0-9.]*[0-9]' README.md | grep -v -F "$version" || true)
+others=$(grep -o -E '(tapsel-envask[-_]|tapsel |envask )[0-9]+\.[0-9][0-9.]*[0-9]' README.md | grep -v -F "$version" || true)
 [ -z "$others" ] || fail "the README names another version: $others"
 
 # The command lines of the sh blocks outside the script examples, comments
@@ -44,7 +44,10 @@ bench() {
 }
 
 installed_files="bin/tapsel bin/envask share/tapsel-envask/envask.sh share/man/man1/tapsel.1 share/man/man1/envask.1
-  share/doc/tapsel-envask/README.md share/doc/tapsel-envask/NEWS share/doc/tapsel-envask/LICENSE"
+  share/doc/tapsel-envask/README.md share/doc/tapsel-envask/NEWS share/doc/tapsel-envask/LICENSE
+  share/bash-completion/completions/tapsel share/bash-completion/completions/envask
+  share/zsh/site-functions/_tapsel share/zsh/site-functions/_envask
+  share/fish/vendor_completions.d/tapsel.fish share/fish/vendor_completions.d/envask.fish"
 check_installed() {
   for file in $installed_files; do
     [ -f "$1/$file" ] || fail "$2 did not install $file"

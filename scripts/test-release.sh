@@ -45,7 +45,10 @@ listed=$(awk '{ print $2 }' dist/SHA256SUMS | LC_ALL=C sort | tr '\n' ' ')
 tar -xzf "dist/$name-linux-x86_64.tar.gz" -C "$work"
 linux=$work/$name-linux-x86_64
 for file in bin/tapsel bin/envask share/tapsel-envask/envask.sh share/man/man1/tapsel.1 share/man/man1/envask.1 \
-    share/doc/tapsel-envask/README.md share/doc/tapsel-envask/NEWS share/doc/tapsel-envask/LICENSE; do
+    share/doc/tapsel-envask/README.md share/doc/tapsel-envask/NEWS share/doc/tapsel-envask/LICENSE \
+    share/bash-completion/completions/tapsel share/bash-completion/completions/envask \
+    share/zsh/site-functions/_tapsel share/zsh/site-functions/_envask \
+    share/fish/vendor_completions.d/tapsel.fish share/fish/vendor_completions.d/envask.fish; do
   [ -f "$linux/$file" ] || fail "the tarball lacks $file"
 done
 for program in tapsel envask; do
@@ -85,10 +88,15 @@ for overrides in debian/*lintian-overrides debian/source/lintian-overrides; do
 done
 packaged=$work/deb
 dpkg-deb -x "$deb" "$packaged"
+outside=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v -e '^\./$' -e '^\./usr/' || true)
+[ -z "$outside" ] || fail "the package puts files outside /usr: $outside"
 for file in usr/bin/tapsel usr/bin/envask usr/share/tapsel-envask/envask.sh \
     usr/share/man/man1/tapsel.1.gz usr/share/man/man1/envask.1.gz \
     usr/share/doc/tapsel-envask/copyright usr/share/doc/tapsel-envask/changelog.gz \
-    usr/share/doc/tapsel-envask/NEWS.gz; do
+    usr/share/doc/tapsel-envask/NEWS.gz \
+    usr/share/bash-completion/completions/tapsel usr/share/bash-completion/completions/envask \
+    usr/share/zsh/vendor-completions/_tapsel usr/share/zsh/vendor-completions/_envask \
+    usr/share/fish/vendor_completions.d/tapsel.fish usr/share/fish/vendor_completions.d/envask.fish; do
   [ -f "$packaged/$file" ] || fail "the package lacks /$file"
 done
 [ -e "$packaged/usr/bin/envask.sh" ] && fail "the package puts envask.sh among the programs"
@@ -149,7 +157,8 @@ else
     fail "dpkg -r left the package registered"
   for file in $installed; do
     case $file in
-      /usr/bin/* | /usr/share/man/man1/* | /usr/share/doc/tapsel-envask* | /usr/share/tapsel-envask*)
+      /usr/bin/* | /usr/share/man/man1/* | /usr/share/doc/tapsel-envask* | /usr/share/tapsel-envask* | \
+      /usr/share/bash-completion/completions/* | /usr/share/zsh/vendor-completions/* | /usr/share/fish/vendor_*/*)
         [ -e "$file" ] && fail "dpkg -r left $file" ;;
     esac
   done
