@@ -47,7 +47,8 @@ installed_files="bin/tapsel bin/envask share/tapsel-envask/envask.sh share/man/m
   share/doc/tapsel-envask/README.md share/doc/tapsel-envask/NEWS share/doc/tapsel-envask/LICENSE
   share/bash-completion/completions/tapsel share/bash-completion/completions/envask
   share/zsh/site-functions/_tapsel share/zsh/site-functions/_envask
-  share/fish/vendor_completions.d/tapsel.fish share/fish/vendor_completions.d/envask.fish"
+  share/fish/vendor_completions.d/tapsel.fish share/fish/vendor_completions.d/envask.fish
+  share/fish/vendor_functions.d/envask_read.fish"
 check_installed() {
   for file in $installed_files; do
     [ -f "$1/$file" ] || fail "$2 did not install $file"

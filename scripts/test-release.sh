@@ -10,7 +10,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
-sh scripts/install-deps.sh zip unzip dpkg-dev binutils tmux python3 mandoc lintian
+sh scripts/install-deps.sh zip unzip dpkg-dev binutils tmux python3 mandoc lintian fish bash-completion zsh
 
 version=$(sh scripts/project-version.sh)
 name=tapsel-envask-$version
@@ -48,7 +48,8 @@ for file in bin/tapsel bin/envask share/tapsel-envask/envask.sh share/man/man1/t
     share/doc/tapsel-envask/README.md share/doc/tapsel-envask/NEWS share/doc/tapsel-envask/LICENSE \
     share/bash-completion/completions/tapsel share/bash-completion/completions/envask \
     share/zsh/site-functions/_tapsel share/zsh/site-functions/_envask \
-    share/fish/vendor_completions.d/tapsel.fish share/fish/vendor_completions.d/envask.fish; do
+    share/fish/vendor_completions.d/tapsel.fish share/fish/vendor_completions.d/envask.fish \
+    share/fish/vendor_functions.d/envask_read.fish; do
   [ -f "$linux/$file" ] || fail "the tarball lacks $file"
 done
 for program in tapsel envask; do
@@ -96,7 +97,8 @@ for file in usr/bin/tapsel usr/bin/envask usr/share/tapsel-envask/envask.sh \
     usr/share/doc/tapsel-envask/NEWS.gz \
     usr/share/bash-completion/completions/tapsel usr/share/bash-completion/completions/envask \
     usr/share/zsh/vendor-completions/_tapsel usr/share/zsh/vendor-completions/_envask \
-    usr/share/fish/vendor_completions.d/tapsel.fish usr/share/fish/vendor_completions.d/envask.fish; do
+    usr/share/fish/vendor_completions.d/tapsel.fish usr/share/fish/vendor_completions.d/envask.fish \
+    usr/share/fish/vendor_functions.d/envask_read.fish; do
   [ -f "$packaged/$file" ] || fail "the package lacks /$file"
 done
 [ -e "$packaged/usr/bin/envask.sh" ] && fail "the package puts envask.sh among the programs"
@@ -151,6 +153,14 @@ else
   shown=$(PATH=/nonexistent /bin/bash -c '. /usr/share/tapsel-envask/envask.sh && envask_read answer --version') ||
     { dpkg -r tapsel-envask >/dev/null; fail "the installed envask.sh does not run /usr/bin/envask"; }
   [ "$shown" = "envask $version" ] || { dpkg -r tapsel-envask >/dev/null; fail "the installed envask.sh ran: $shown"; }
+  # fish loads the installed function by itself, and it runs /usr/bin/envask.
+  if command -v fish >/dev/null; then
+    mkdir -p "$work/fish-home"
+    shown=$(HOME=$work/fish-home XDG_CONFIG_HOME=$work/fish-home XDG_DATA_HOME=$work/fish-home PATH=/nonexistent \
+      "$(command -v fish)" -c 'envask_read answer --version') ||
+      { dpkg -r tapsel-envask >/dev/null; fail "the installed envask_read.fish does not run /usr/bin/envask"; }
+    [ "$shown" = "envask $version" ] || { dpkg -r tapsel-envask >/dev/null; fail "the installed envask_read.fish ran: $shown"; }
+  fi
   installed=$(dpkg -L tapsel-envask)
   dpkg -r tapsel-envask >/dev/null
   dpkg-query -W tapsel-envask >/dev/null 2>&1 && [ -n "$(dpkg-query -W -f='${Status}' tapsel-envask | grep -v not-installed)" ] &&

@@ -37,3 +37,13 @@ def function_file():
     if beside.is_file():
         return str(beside)
     return str(harness.bin_dir().parent / "share" / "tapsel-envask" / "envask.sh")
+
+
+def fish_function_file():
+    """The fish function's file that goes with the programs under test: beside
+    them in the build tree, PREFIX/share/fish/vendor_functions.d where they
+    were installed."""
+    beside = harness.bin_dir() / "envask_read.fish"
+    if beside.is_file():
+        return str(beside)
+    return str(harness.bin_dir().parent / "share" / "fish" / "vendor_functions.d" / "envask_read.fish")
