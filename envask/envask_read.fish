@@ -120,10 +120,13 @@ function envask_read --no-scope-shadowing --description 'Edit a variable with en
     # 1, Ctrl+C's code, so a start that asks only for the version tries the
     # program and the descriptors first: when that fails, envask never runs
     # and the code is a run-time error's, or fish's for a missing program.
+    # Its output goes into the pipe: a file opened beside descriptor 4 may
+    # take that descriptor's number in fish.
     begin
-        command $_envask_program --version >/dev/null
+        command $_envask_program --version | read -z _envask_line
+        set _envask_status $pipestatus[1]
     end 4>&1
-    set _envask_status $status
+    set _envask_line
     if test $_envask_status -ne 0
         test $_envask_status -eq 1
         and return 255

@@ -11,6 +11,7 @@ import pathlib
 import re
 import shutil
 import signal
+import subprocess
 import sys
 import textwrap
 import time
@@ -19,6 +20,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 import installed  # noqa: E402
+import project  # noqa: E402
 import shells  # noqa: E402
 
 PROMPT = "Say> "
@@ -221,20 +223,42 @@ class Names(FishFunctionTest):
 
 class NoAnswerLine(FishFunctionTest):
     def test_the_help_screen_or_the_version_leaves_the_variable_as_it_was(self):
-        text = textwrap.dedent("""\
-            source $FUNCTION_FILE
-            set answer old
-            envask_read answer $OPTIONS > shown.out
-            printf '%s' $status > code.out
-            printf '%s' $answer > answer.out
-        """)
-        for options, shown in (("-h", "Usage: envask"), ("/?", "Usage: envask"), ("--version", "envask ")):
-            with self.subTest(options=options):
-                term = self.start(text, env={"OPTIONS": options})
-                self.assertEqual(term.wait_exit(), 0, term.dump())
-                self.assertIn(shown, self.read("shown.out"))
-                self.assertEqual(self.outcome(), ("0", "old"))
-                self.clear_outputs()
+        # The function's output into a file, a pipe and a command
+        # substitution: each shows envask's text once, as envask wrote it.
+        calls = {
+            "file": "envask_read answer $OPTIONS > shown.out; set code $status",
+            "pipe": "envask_read answer $OPTIONS | cat > shown.out; set code $pipestatus[1]",
+            "substitution": "set shown (envask_read answer $OPTIONS); set code $status; "
+                            "printf '%s\\n' $shown > shown.out",
+        }
+        for way, call in calls.items():
+            text = textwrap.dedent("""\
+                source $FUNCTION_FILE
+                set answer old
+                CALL
+                printf '%s' $code > code.out
+                printf '%s' $answer > answer.out
+            """).replace("CALL", call)
+            for options, shown in (("-h", "Usage: envask"), ("/?", "Usage: envask"), ("--version", "envask ")):
+                with self.subTest(way=way, options=options):
+                    term = self.start(text, env={"OPTIONS": options})
+                    self.assertEqual(term.wait_exit(), 0, term.dump())
+                    output = self.read("shown.out").replace("\r", "")
+                    self.assertEqual(output.count(shown), 1, output)
+                    if options == "--version":
+                        self.assertEqual(output, f"envask {project.version()}\n")
+                    self.assertEqual(self.outcome(), ("0", "old"))
+                    self.clear_outputs()
+
+    def test_the_version_through_a_pipe_with_no_other_descriptors_open(self):
+        # fish run with descriptors 0 to 2 alone numbers the files it opens
+        # from 3 on, next to the function's own 3 and 4.
+        environment = {**os.environ, **self.home, "ENVASK_PROGRAM": harness.program_path("envask")}
+        result = subprocess.run(["fish", "-c", 'source $argv[1]; set answer old; envask_read answer --version; '
+                                 'printf "code=%s answer=%s\\n" $status $answer', FUNCTION_FILE],
+                                env=environment, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                cwd=self.folder, timeout=harness.DEFAULT_TIMEOUT)
+        self.assertEqual(result.stdout, f"envask {project.version()}\ncode=0 answer=old\n", result.stderr)
 
     def test_envask_that_cannot_be_started_is_no_answer(self):
         # Standard output closed: envask cannot get its descriptors and never
