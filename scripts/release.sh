@@ -11,6 +11,8 @@
 #                                               README.txt, LICENSE.txt
 #   tapsel-envask-VERSION-dos.zip               TAPSEL.COM, ENVASK.COM,
 #                                               README.TXT, LICENSE.TXT
+# The zips' readmes are packaging/README-windows.txt and README-dos.txt,
+# plain text for those systems.
 #   SHA256SUMS
 # Every archive is reproducible: the same commit gives the same bytes, with
 # the commit's time as every file's time (SOURCE_DATE_EPOCH, unless set),
@@ -44,8 +46,8 @@ settle() {
   find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 }
 
-# Text with CR LF line ends, for Windows and DOS.
-crlf() { sed 's/\r$//; s/$/\r/' "$1" > "$2"; }
+# Text with CR LF line ends, for Windows and DOS, with the version put in.
+crlf() { sed "s/\r\$//; s/@VERSION@/$version/g; s/\$/\r/" "$1" > "$2"; }
 
 # zip ARCHIVE FOLDER: the folder's files, in name order, no extra fields.
 zip_folder() {
@@ -97,7 +99,7 @@ mkdir -p "$windows"
 for program in tapsel envask; do
   x86_64-w64-mingw32-strip -o "$windows/$program.exe" "$build/windows/bin/$program.exe"
 done
-crlf README.md "$windows/README.txt"
+crlf packaging/README-windows.txt "$windows/README.txt"
 crlf LICENSE "$windows/LICENSE.txt"
 settle "$windows"
 zip_folder "$dist/$name-windows-x86_64.zip" "$windows"
@@ -108,7 +110,7 @@ sh scripts/build-dos.sh "$build/dos" >/dev/null
 dos=$stage/dos
 mkdir -p "$dos"
 cp "$build/dos/TAPSEL.COM" "$build/dos/ENVASK.COM" "$dos/"
-crlf README.md "$dos/README.TXT"
+crlf packaging/README-dos.txt "$dos/README.TXT"
 crlf LICENSE "$dos/LICENSE.TXT"
 settle "$dos"
 zip_folder "$dist/$name-dos.zip" "$dos"

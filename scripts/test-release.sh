@@ -130,6 +130,22 @@ check_zip() {
 }
 check_zip "dist/$name-windows-x86_64.zip" LICENSE.txt README.txt envask.exe tapsel.exe
 check_zip "dist/$name-dos.zip" ENVASK.COM LICENSE.TXT README.TXT TAPSEL.COM
+# The readmes are plain ASCII text for their systems, with the version: the
+# DOS one fits a DOS screen (79 columns, so no line wraps), the Windows one
+# tells about cmd and the console's code page.
+plain_text() {
+  LC_ALL=C tr -d '\r' < "$1" | LC_ALL=C grep -n '[^ -~]' | head -3 | grep . && fail "$2 holds other than plain ASCII"
+  LC_ALL=C tr -d '\r' < "$1" | grep -n -e '^```' -e '^#' -e '](' | head -3 | grep . && fail "$2 holds Markdown"
+  grep -q -F "$version" "$1" || fail "$2 does not name the version $version"
+}
+plain_text "$work/$name-dos/README.TXT" "the DOS README.TXT"
+wide=$(tr -d '\r' < "$work/$name-dos/README.TXT" | awk 'length > 79 { n++ } END { print n + 0 }')
+[ "$wide" -eq 0 ] || fail "the DOS README.TXT has $wide lines over 79 columns"
+grep -q 'ERRORLEVEL' "$work/$name-dos/README.TXT" || fail "the DOS README.TXT does not tell about ERRORLEVEL"
+plain_text "$work/$name-windows-x86_64/README.txt" "the Windows README.txt"
+for topic in 'chcp 65001' 'cmd.exe' 'errorlevel'; do
+  grep -q -F "$topic" "$work/$name-windows-x86_64/README.txt" || fail "the Windows README.txt does not tell about $topic"
+done
 for program in "$work/$name-windows-x86_64/tapsel.exe" "$work/$name-windows-x86_64/envask.exe" \
     "$work/$name-dos/TAPSEL.COM" "$work/$name-dos/ENVASK.COM"; do
   grep -q -a -F "$version" "$program" || fail "$(basename "$program") does not carry the version $version"
