@@ -60,6 +60,7 @@ check_installed() {
   [ ! -x "$1/share/tapsel-envask/envask.sh" ] || fail "$2 installed envask.sh as a program"
 }
 
+uninstalled=""
 while IFS= read -r line; do
   case $line in
     "sh demo/demo.sh" | "/usr/lib/wine/wine64 build-windows/bin/tapsel.exe -k YNC -p \"Go on?\"; echo \"exit code \$?\"" | \
@@ -87,6 +88,25 @@ while IFS= read -r line; do
         fail "cmake --install put these files: $extra"
       cmake --install build --prefix "$work/prefix" > /dev/null
       check_installed "$work/prefix" "cmake --install --prefix" ;;
+    "xargs rm -f < build/install_manifest.txt")
+      # The last install went to the scratch prefix without DESTDIR.
+      echo "run: $line (the scratch prefix's install)"
+      xargs rm -f < build/install_manifest.txt
+      left=$(find "$work/prefix" -type f)
+      [ -z "$left" ] || fail "$line left: $left"
+      uninstalled="$uninstalled $work/prefix" ;;
+    "tar -tzf dist/tapsel-envask-VERSION-linux-x86_64.tar.gz --strip-components=1 --show-transformed-names | grep -v '/\$' | (cd /usr/local && xargs rm -f)")
+      echo "run: $line (in the scratch folder)"
+      tar -tzf "dist/tapsel-envask-$version-linux-x86_64.tar.gz" --strip-components=1 --show-transformed-names |
+        grep -v '/$' | (cd "$work/usr-local" && xargs rm -f)
+      left=$(find "$work/usr-local" -type f)
+      [ -z "$left" ] || fail "$line left: $left"
+      uninstalled="$uninstalled $work/usr-local" ;;
+    "rmdir /usr/local/share/tapsel-envask /usr/local/share/doc/tapsel-envask")
+      echo "run: $line (in the scratch folders)"
+      for folder in $uninstalled; do
+        rmdir "$folder/share/tapsel-envask" "$folder/share/doc/tapsel-envask"
+      done ;;
     "python3 bench/tapsel_bench.py")
       echo "run: $line --quick --repeat 3"
       bench bench/tapsel_bench.py --quick --repeat 3 ;;
