@@ -33,7 +33,6 @@ import os
 import pathlib
 import select
 import shutil
-import signal
 import statistics
 import struct
 import sys
@@ -42,6 +41,10 @@ import termios
 import time
 
 REPOSITORY = pathlib.Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(REPOSITORY / "tests" / "tools"))
+import process_state  # noqa: E402
+import programs  # noqa: E402
+import pty_run  # noqa: E402
 COLUMNS, ROWS = 80, 25
 PROMPT = "> "
 LINE_LENGTH = 1000
@@ -52,15 +55,9 @@ TEXT = ("abcdefghi " * (LINE_LENGTH // 10))[:LINE_LENGTH]
 MIXED_TEXT = ("abcdefghi éàüöñçßøå 日本語中文字漢字表 " * (LINE_LENGTH // 30 + 1))[:LINE_LENGTH]
 MIXED_RATIO_TARGET = 1.5
 
-CURSOR_QUERY = b"\x1b[6n"
+CURSOR_QUERY = pty_run.CURSOR_QUERY
 POLL = 0.0002
 KEY_TIMEOUT = 10.0
-# Calls in which the console waits for a key with no time limit, by machine:
-# number -> None (any arguments) or (argument index, value of the timeout).
-WAITING_CALLS = {
-    "x86_64": {0: None, 7: (2, 0xFFFFFFFF), 271: (2, 0)},
-    "aarch64": {63: None, 73: (2, 0)},
-}
 
 HOME, END = b"\x1b[H", b"\x1b[F"
 LEFT, RIGHT = b"\x1b[D", b"\x1b[C"
@@ -102,20 +99,9 @@ START_RATIO_TARGET = 1.2
 def start_to_line(argv, environment, shown, timeout=10.0):
     """Seconds from fork until `shown` has come out on a fresh pty that
     answers a cursor query at once; the program is then ended."""
-    master, slave = os.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+    master, slave = pty_run.open_pty(COLUMNS, ROWS)
     started = time.perf_counter()
-    pid = os.fork()
-    if pid == 0:
-        try:
-            os.close(master)
-            os.setsid()
-            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-            for target in (0, 1, 2):
-                os.dup2(slave, target)
-            os.execve(argv[0], argv, environment)
-        finally:
-            os._exit(127)
+    process = pty_run.start(argv, slave, env=environment)
     os.close(slave)
     output = b""
     came = None
@@ -133,8 +119,8 @@ def start_to_line(argv, environment, shown, timeout=10.0):
             os.write(master, b"\x1b[1;1R")
         if shown in output.replace(CURSOR_QUERY, b""):
             came = time.perf_counter()
-    os.kill(pid, signal.SIGKILL)
-    os.waitpid(pid, 0)
+    process.kill()
+    process.wait()
     os.close(master)
     if came is None:
         raise RuntimeError(f"{argv[0]}: {shown!r} never came; got {output!r}")
@@ -158,40 +144,16 @@ def start_comparison(envask, repeat):
     return ratio
 
 
-def default_driver():
-    """UTILS_BIN, else the test preset's build, else the plain build."""
-    if os.environ.get("UTILS_BIN"):
-        return str(pathlib.Path(os.environ["UTILS_BIN"]) / "edit_driver")
-    for folder in ("build-test", "build"):
-        candidate = REPOSITORY / folder / "bin" / "edit_driver"
-        if candidate.exists():
-            return str(candidate)
-    return str(REPOSITORY / "build-test" / "bin" / "edit_driver")
-
-
 # ---------------------------------------------------------------- the program in a pty
 
 class Driver:
     def __init__(self, executable, result_path):
-        self.master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        self.master, slave = pty_run.open_pty(COLUMNS, ROWS)
         environment = dict(os.environ, TERM="xterm", EDIT_DRIVER_RESULT=str(result_path), LANG="C.UTF-8")
         for name in ("LC_ALL", "LC_CTYPE"):
             environment.pop(name, None)
-        self.pid = os.fork()
-        if self.pid == 0:
-            try:
-                os.close(self.master)
-                os.setsid()
-                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-                for target in (0, 1, 2):
-                    os.dup2(slave, target)
-                if slave > 2:
-                    os.close(slave)
-                signal.signal(signal.SIGPIPE, signal.SIG_DFL)
-                os.execve(executable, [executable, "-p", PROMPT], environment)
-            finally:
-                os._exit(127)
+        self.process = pty_run.start([executable, "-p", PROMPT], slave, env=environment)
+        self.pid = self.process.pid
         # Kept open to see how much input the program has not read yet.
         self.slave = slave
         self.written = 0      # bytes the program has written so far
@@ -229,30 +191,14 @@ class Driver:
         return True
 
     def _switches(self):
-        try:
-            for line in pathlib.Path(f"/proc/{self.pid}/status").read_text().splitlines():
-                if line.startswith("voluntary_ctxt_switches:"):
-                    return int(line.split()[1])
-        except OSError:
-            pass
-        return None
+        return process_state.voluntary_switches(self.pid)
 
     def _waiting_forever(self):
         """True while the program sleeps in a key wait without a time limit."""
-        try:
-            state = pathlib.Path(f"/proc/{self.pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
-            fields = pathlib.Path(f"/proc/{self.pid}/syscall").read_text().split()
-        except OSError:
+        sleeping = process_state.sleeping(self.pid)
+        if sleeping is None:
             return True  # it has ended
-        if state in ("Z", "X"):
-            return True  # it has ended
-        if state != "S" or not fields or not fields[0].isdigit():
-            return False
-        number = int(fields[0])
-        rule = WAITING_CALLS.get(os.uname().machine, {}).get(number, False)
-        if rule is False:
-            return False
-        return rule is None or int(fields[1 + rule[0]], 16) & 0xFFFFFFFF == rule[1]
+        return sleeping and bool(process_state.blocked_forever(self.pid))
 
     def _unread_input(self):
         return struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0\0\0\0"))[0]
@@ -283,12 +229,12 @@ class Driver:
     def finish(self):
         """Waits for the program's end; returns its exit code and the
         processor seconds it used (user and system)."""
-        _, status, usage = os.wait4(self.pid, 0)
+        code, usage = pty_run.wait_with_usage(self.process)
         while self.read_some(0):
             pass
         os.close(self.master)
         os.close(self.slave)
-        return os.waitstatus_to_exitcode(status), usage.ru_utime + usage.ru_stime
+        return code, usage.ru_utime + usage.ru_stime
 
 
 # ---------------------------------------------------------------- the run
@@ -324,7 +270,7 @@ def edit_line(driver_path, text, inserted, overtyped):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--driver", default=default_driver())
+    parser.add_argument("--driver", default=str(programs.bin_dir() / "edit_driver"))
     parser.add_argument("--repeat", type=int, default=20, help="runs for the start-up times")
     arguments = parser.parse_args()
     if not os.access(arguments.driver, os.X_OK):

@@ -27,21 +27,21 @@ a key answered within 20 ms. The exit status is 1 when a target is missed.
 """
 
 import argparse
-import fcntl
 import os
 import pathlib
 import select
 import shutil
-import signal
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 
 REPOSITORY = pathlib.Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(REPOSITORY / "tests" / "tools"))
+import process_state  # noqa: E402
+import programs  # noqa: E402
+import pty_run  # noqa: E402
 PROMPT = b"[Y,N] "
 KEY_TARGET = 0.020
 TIMEOUT_TARGET = 0.005        # how late a timeout may end, in seconds
@@ -88,17 +88,6 @@ def build_bare_prompt(folder):
     return str(program)
 
 
-def default_tapsel():
-    """UTILS_BIN, else the test preset's build, else the plain build."""
-    if os.environ.get("UTILS_BIN"):
-        return str(pathlib.Path(os.environ["UTILS_BIN"]) / "tapsel")
-    for folder in ("build-test", "build"):
-        candidate = REPOSITORY / folder / "bin" / "tapsel"
-        if candidate.exists():
-            return str(candidate)
-    return str(REPOSITORY / "build-test" / "bin" / "tapsel")
-
-
 # ---------------------------------------------------------------- a child in a pty
 
 class Child:
@@ -106,30 +95,14 @@ class Child:
 
     def __init__(self, argv, answers=True):
         self.answers = answers  # a terminal that answers a cursor query
-        executable = argv[0] if os.sep in argv[0] else _which(argv[0])
-        self.master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        self.master, slave = pty_run.open_pty(COLUMNS, ROWS)
         environment = dict(os.environ, TERM="xterm")
         self.started = time.perf_counter()
-        self.pid = os.fork()
-        if self.pid == 0:
-            try:
-                os.close(self.master)
-                os.setsid()
-                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-                for target in (0, 1, 2):
-                    os.dup2(slave, target)
-                if slave > 2:
-                    os.close(slave)
-                for signum in (signal.SIGPIPE, signal.SIGINT, signal.SIGXFSZ):
-                    signal.signal(signum, signal.SIG_DFL)
-                os.execve(executable, argv, environment)
-            finally:
-                os._exit(127)
+        self.process = pty_run.start(argv, slave, env=environment)
+        self.pid = self.process.pid
         os.close(slave)
         self.output = b""
         self.peak = 0
-        self.status = None
         self.rusage = None
         self.ended = None
 
@@ -150,7 +123,7 @@ class Child:
             if not data:
                 raise RuntimeError(f"terminal closed before {text!r}; got {self.output!r}")
             self.output += data
-            if b"\x1b[6n" in data and self.answers:
+            if pty_run.CURSOR_QUERY in data and self.answers:
                 os.write(self.master, b"\x1b[1;1R")  # answer a cursor query as a terminal would
         return time.perf_counter()
 
@@ -160,7 +133,7 @@ class Child:
 
     def wait(self):
         """Waits for the end; returns the time it ended."""
-        _, self.status, self.rusage = os.wait4(self.pid, 0)
+        _, self.rusage = pty_run.wait_with_usage(self.process)
         self.ended = time.perf_counter()
         self._drain()
         os.close(self.master)
@@ -180,72 +153,27 @@ class Child:
         return self.rusage.ru_utime + self.rusage.ru_stime
 
     def sample_peak(self):
-        """Notes the peak resident size so far (VmHWM), while the child runs.
-
-        ru_maxrss would do once the child ended, but a child forked from this
-        Python process carries Python's own size across exec into it.
-        """
-        try:
-            for line in pathlib.Path(f"/proc/{self.pid}/status").read_text().splitlines():
-                if line.startswith("VmHWM:"):
-                    self.peak = max(self.peak, int(line.split()[1]))
-        except OSError:
-            pass
+        """Notes the peak resident size so far, while the child runs."""
+        self.peak = max(self.peak, process_state.peak_kib(self.pid))
 
     def peak_kib(self):
         return self.peak
 
     def context_switches(self):
-        """Voluntary and forced context switches so far: each is a wake-up."""
-        total = 0
-        try:
-            for line in pathlib.Path(f"/proc/{self.pid}/status").read_text().splitlines():
-                if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
-                    total += int(line.split()[1])
-        except OSError:
-            pass
-        return total
+        return process_state.context_switches(self.pid)
 
     def wait_for_key_wait(self, timeout=5.0):
         """Until the child blocks for a key with no time limit (read, or a
         poll without limit), seen in /proc; else a short pause."""
         deadline = time.perf_counter() + timeout
         while time.perf_counter() < deadline:
-            state = _blocked_forever(self.pid)
+            state = process_state.blocked_forever(self.pid)
             if state is None:
                 time.sleep(SETTLE)
                 return
             if state:
                 return
             time.sleep(0.002)
-
-
-def _which(name):
-    for folder in os.environ.get("PATH", "").split(os.pathsep):
-        candidate = os.path.join(folder, name)
-        if os.access(candidate, os.X_OK):
-            return candidate
-    raise SystemExit(f"not found: {name}")
-
-
-_WAITING_CALLS = {
-    "x86_64": {0: None, 7: (2, 0xffffffff), 271: (2, 0)},
-    "aarch64": {63: None, 73: (2, 0)},
-}
-
-
-def _blocked_forever(pid):
-    calls = _WAITING_CALLS.get(os.uname().machine)
-    try:
-        fields = pathlib.Path(f"/proc/{pid}/syscall").read_text().split()
-    except OSError:
-        return None
-    if calls is None:
-        return None
-    if not fields or not fields[0].isdigit() or int(fields[0]) not in calls:
-        return False
-    rule = calls[int(fields[0])]
-    return rule is None or int(fields[1 + rule[0]], 16) & 0xffffffff == rule[1]
 
 
 # ---------------------------------------------------------------- measurements
@@ -306,7 +234,7 @@ def milliseconds(values):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--tapsel", default=default_tapsel())
+    parser.add_argument("--tapsel", default=str(programs.bin_dir() / "tapsel"))
     parser.add_argument("--repeat", type=int, default=20, help="runs for the prompt and key times")
     parser.add_argument("--quick", action="store_true", help="skip the timeouts of 1-3 s")
     options = parser.parse_args()

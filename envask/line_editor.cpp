@@ -3,6 +3,7 @@
 #include "characters.hpp"
 #include "console.hpp"
 #include "keys.hpp"
+#include "set_line.hpp"
 #include "text.hpp"
 
 // The line is a row of characters: in single-byte text every byte is one
@@ -529,7 +530,7 @@ void handleKey(uint8_t byte, const char* restoreCopy) {
         case LessThan:
         case GreaterThan:
         case VerticalBar:
-            if (!console::valueMayHoldRedirections()) {
+            if (!setline::valueMayHoldRedirections()) {
                 return;
             }
             break;

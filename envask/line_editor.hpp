@@ -4,12 +4,8 @@
 
 #include <cstdint>
 
+#include "line_capacity.hpp"
 #include "text.hpp"
-
-// Capacity of the editor's line: 2048 bytes and the terminator. In
-// single-byte text a byte is a character; in UTF-8 a character may take
-// several.
-constexpr int32_t LineCapacity = 2049;
 
 namespace lineeditor {
 

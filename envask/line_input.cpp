@@ -4,6 +4,7 @@
 #include "console.hpp"
 #include "cut_character.hpp"
 #include "first_argument.hpp"
+#include "line_editor.hpp"
 #include "option_parser.hpp"
 #include "set_line.hpp"
 #include "whole_number.hpp"
@@ -91,7 +92,7 @@ void scanOptions() {
          option = options::nextOption(optionString)) {
         applyOption(option);
     }
-    setline::loadValue();
+    setline::loadValue(settings.variableName, settings.value);
 }
 
 void validateSettings() {
@@ -133,7 +134,7 @@ void runInput() {
         console::deleteFile();
         finish(confirmed ? ExitEmptyLine : ExitAborted);
     }
-    setline::writeSetLine();
+    setline::writeSetLine(settings.variableName, settings.value);
 }
 
 void showHelp() {

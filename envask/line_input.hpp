@@ -5,11 +5,8 @@
 
 #include <cstdint>
 
-#include "line_editor.hpp"
+#include "line_capacity.hpp"
 #include "text.hpp"
-
-// The longest text the editor accepts; the -l argument must lie in 1..this.
-constexpr int32_t InputLengthLimit = 2040;
 
 // Exit codes the calling script tests.
 constexpr uint8_t ExitConfirmed = 0;     // the SET line was written

@@ -2,8 +2,7 @@
 
 #include "characters.hpp"
 #include "console.hpp"
-#include "line_input.hpp"
-#include "text_buffer.hpp"
+#include "line_capacity.hpp"
 
 namespace {
 
@@ -17,8 +16,8 @@ constexpr char DoubleQuote = '"';
 constexpr unsigned char LastControlCharacter = 31;
 constexpr uint32_t DeleteCode = 0x7F;
 
-// The doubled value of a text shorter than InputLengthLimit can be almost
-// twice the line's length, so it gets a buffer of its own.
+// The doubled value can be twice the line's length, so it gets a buffer of
+// its own; loading a value uses it as room to reduce the signs in.
 char doubledValue[DoubledCapacity];
 char escapedName[2 * ShortTextCapacity + 1];
 
@@ -149,43 +148,37 @@ void addCaretEscapes(const char* source, char* target) {
     target[stored] = '\0';
 }
 
-int32_t countPercentSigns(const char* text) {
-    int32_t count = 0;
-    for (const char* next = text; *next != '\0'; ++next) {
-        if (*next == PercentSign) {
-            ++count;
-        }
-    }
-    return count;
+bool valueMayHoldRedirections() {
+    return console::commandInterpreter() == console::CommandInterpreter::PosixShell;
 }
 
-void loadValue() {
-    LineInputSettings& settings = lineinput::settings;
-    const char* current = console::environmentValue(settings.variableName);
+bool needsCaretEscapes() { return console::commandInterpreter() == console::CommandInterpreter::CmdExe; }
+
+void loadValue(const char* name, char* value) {
+    const char* current = console::environmentValue(name);
     if (current == nullptr) {
-        settings.value[0] = '\0';
+        value[0] = '\0';
         return;
     }
-    removeForbiddenCharacters(current, settings.value, LineCapacity, console::valueMayHoldRedirections(),
-                              console::textIsUtf8());
-    reducePercentSigns(settings.value);
+    // The signs are reduced before the value is brought within the line, so
+    // that a value the shell function doubled comes back whole: cleaned and
+    // reduced in the room of a doubled line first, then cut to the line.
+    const bool utf8 = console::textIsUtf8();
+    removeForbiddenCharacters(current, doubledValue, DoubledCapacity, valueMayHoldRedirections(), utf8);
+    reducePercentSigns(doubledValue);
+    removeForbiddenCharacters(doubledValue, value, LineCapacity, true, utf8);
+    clearDoubledValue();
 }
 
-void writeSetLine() {
-    LineInputSettings& settings = lineinput::settings;
-    const int32_t length = textLength(settings.value);
-    if (length >= InputLengthLimit) {
-        const int32_t kept = length - countPercentSigns(settings.value);
-        truncateText(settings.value, wholeCharactersWithin(settings.value, kept, console::textIsUtf8()));
-    }
-    const bool caretEscapes = console::setLineNeedsCaretEscapes();
-    doublePercentSigns(settings.value, doubledValue, caretEscapes);
+void writeSetLine(const char* name, const char* value) {
+    const bool caretEscapes = needsCaretEscapes();
+    doublePercentSigns(value, doubledValue, caretEscapes);
     console::writeFileText("SET ");
     if (caretEscapes) {
-        addCaretEscapes(settings.variableName, escapedName);
+        addCaretEscapes(name, escapedName);
         console::writeFileText(escapedName);
     } else {
-        console::writeFileText(settings.variableName);
+        console::writeFileText(name);
     }
     console::writeFileText("=");
     console::writeFileText(doubledValue);

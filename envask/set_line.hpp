@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "line_editor.hpp"
+#include "line_capacity.hpp"
 
 // Room for a value with every percent sign doubled: twice the editor's line
 // and the terminator.
@@ -13,22 +13,30 @@ constexpr int32_t DoubledCapacity = 2 * (LineCapacity - 1) + 1;
 
 namespace setline {
 
-// Fills the settings' value from the environment variable named in the
-// settings: forbidden characters removed (the redirections only where the
-// console says a value cannot hold them), doubled percent signs reduced. A
-// value longer than the buffer is brought in as its first 2048 characters
-// after cleaning.
-void loadValue();
+// Whether a value may hold "<", ">" and "|". Where the SET line is read by
+// a batch file, which acts on them there and wherever %NAME% is expanded,
+// they are removed from a loaded value and cannot be typed; a POSIX shell
+// function takes the line as text.
+bool valueMayHoldRedirections();
 
-// Writes "SET NAME=value" and a line break to the open output file, every
-// percent sign of the value doubled, and closes the file. A text of
-// InputLengthLimit bytes or more first loses as many bytes at its end as it
-// holds percent signs, so that the doubled text stays that long; in UTF-8 the
-// cut moves back to the start of a character it would split.
-// Where the console says the SET line goes to cmd.exe, "^", "&", "<", ">",
-// "|" and the double quote in the name and the value get a caret in front
-// as well.
-void writeSetLine();
+// Whether the name and value need a caret before each character cmd.exe
+// acts on ("^", "&", "<", ">", "|" and the double quote) to reach the
+// variable as typed.
+bool needsCaretEscapes();
+
+// Fills `value` (LineCapacity bytes) from the environment variable `name`:
+// forbidden characters removed (the redirections only where a value cannot
+// hold them), doubled percent signs reduced. A value longer than the buffer
+// is brought in as its first 2048 bytes (whole characters) after cleaning
+// and reduction, so that any line envask wrote comes back as it was.
+void loadValue(const char* name, char* value);
+
+// Writes "SET name=value" and a line break to the open output file, every
+// percent sign of the value doubled, and closes the file. Nothing is cut: a
+// line of 2040 signs is written as 4080.
+// Where the SET line goes to cmd.exe, "^", "&", "<", ">", "|" and the
+// double quote in the name and the value get a caret in front as well.
+void writeSetLine(const char* name, const char* value);
 
 // Copies `source` into `target` (room for `capacity` bytes, terminator
 // included) without the codes 1..31 and, unless `keepRedirections`, without
@@ -54,8 +62,6 @@ void doublePercentSigns(const char* source, char* target, bool caretEscapes);
 // Writes `source` into `target` with a caret in front of each character
 // cmd.exe would act on; the room needed is as for doublePercentSigns.
 void addCaretEscapes(const char* source, char* target);
-
-int32_t countPercentSigns(const char* text);
 
 // Overwrites the buffer that held the doubled value.
 void clearDoubledValue();

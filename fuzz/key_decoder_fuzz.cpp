@@ -36,9 +36,10 @@ bool typesNothing(const keydecoder::Decoded& key, const std::vector<uint8_t>& pe
            keytables::keypadCharacter(pending[2]) == key.keyBytes[0];
 }
 
-std::vector<uint8_t> decodeStream(const uint8_t* data, size_t size, size_t step, bool utf8) {
+std::vector<uint8_t> decodeStream(const uint8_t* data, size_t size, size_t step, bool utf8, bool reportDue) {
     keydecoder::State state{};
     state.utf8 = utf8;
+    state.cursorReportDue = reportDue;
     std::vector<uint8_t> keysOut;
     std::vector<uint8_t> pending;
     size_t next = 0;
@@ -96,9 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const bool utf8 = (data[0] & 1) != 0;
-    const size_t step = 1 + (data[0] >> 1) % 40;
-    const std::vector<uint8_t> inPieces = decodeStream(data + 1, size - 1, step, utf8);
-    if (decodeStream(data + 1, size - 1, size, utf8) != inPieces) {
+    const bool reportDue = (data[0] & 2) != 0;
+    const size_t step = 1 + (data[0] >> 2) % 40;
+    const std::vector<uint8_t> inPieces = decodeStream(data + 1, size - 1, step, utf8, reportDue);
+    if (decodeStream(data + 1, size - 1, size, utf8, reportDue) != inPieces) {
         std::abort();
     }
     return 0;

@@ -11,7 +11,10 @@ out=${1:-$root/build-dos}
 mkdir -p "$out/obj"
 
 cxx=${CXX_DOS:-g++}
-target_flags="-m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-pic -fno-pie
+# Link-time optimisation: the whole program is compiled as one at the link,
+# so that what the shared core offers and a program never calls, and the
+# calls between modules, cost no room in the 64 KiB segment.
+target_flags="-flto -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-pic -fno-pie
   -fno-stack-protector -fno-asynchronous-unwind-tables -fno-threadsafe-statics -ffloat-store
   -ffunction-sections -fdata-sections"
 warnings="-Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wcast-qual -Wold-style-cast
@@ -63,8 +66,9 @@ link() {
   name=$1
   stack=$2
   shift 2
-  ld -m elf_i386 --gc-sections --no-warn-rwx-segments --defsym=STACK_SIZE="$stack" -T "$platform/com.ld" -Map "$out/$name.map" \
-    -o "$out/$name.elf" "$@"
+  # shellcheck disable=SC2086
+  $cxx $target_flags -no-pie -Wl,-m,elf_i386 -Wl,--gc-sections -Wl,--no-warn-rwx-segments -Wl,--build-id=none \
+    -Wl,--defsym=STACK_SIZE="$stack" -Wl,-T,"$platform/com.ld" -Wl,-Map,"$out/$name.map" -o "$out/$name.elf" "$@"
   objcopy -O binary "$out/$name.elf" "$out/$name.COM"
   image=$(wc -c < "$out/$name.COM")
   end=$(nm "$out/$name.elf" | awk '$3 == "__bss_end" { print $1 }')

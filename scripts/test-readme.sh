@@ -10,6 +10,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 version=$(sh scripts/project-version.sh)
+# The benchmarks import the tests' tools; no byte code in the tree.
+export PYTHONDONTWRITEBYTECODE=1
 work=$(mktemp -d "${TMPDIR:-/tmp}/utils-readme.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM HUP

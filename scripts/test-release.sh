@@ -63,7 +63,8 @@ mandoc -Tlint -Wwarning "$linux/share/man/man1/tapsel.1" "$linux/share/man/man1/
 export UTILS_BIN="$linux/bin" UTILS_VERSION="$version" PYTHONDONTWRITEBYTECODE=1 work
 ls tests/e2e/test_*.py | grep -v -e test_editor.py -e test_readme.py |
   xargs -P "$(nproc 2>/dev/null || echo 2)" -I{} sh -c \
-    'name=$(basename "$1" .py); python3 "$1" -q > "$work/$name.log" 2>&1 || touch "$work/$name.failed"' sh {}
+    'name=$(basename "$1" .py); sh tests/tools/own-tmp.sh "$name" python3 "$1" -q > "$work/$name.log" 2>&1 ||
+      touch "$work/$name.failed"' sh {}
 for failed in "$work"/*.failed; do
   [ -e "$failed" ] || continue
   name=$(basename "$failed" .failed)

@@ -43,13 +43,13 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 # The server keeps its socket in a folder of its own, server-DEVICE-INODE (of
-# the prefix, in hexadecimal), under /tmp/.wine-UID or /tmp/wine-XXXXXX,
-# which outlives the server.
+# the prefix, in hexadecimal), under /tmp/.wine-UID or a wine-XXXXXX in
+# TMPDIR or /tmp (as Debian's Wine does), which outlives the server.
 server_name=server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")
 cleanup() {
   "$wineserver" -k >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"
-  for folder in "/tmp/.wine-$(id -u)" /tmp/wine-*; do
+  for folder in "/tmp/.wine-$(id -u)" /tmp/wine-* "${TMPDIR:-/tmp}"/wine-*; do
     [ -d "$folder/$server_name" ] || continue
     rm -rf "${folder:?}/$server_name"
     rmdir "$folder" 2>/dev/null || true   # unless another server still uses it

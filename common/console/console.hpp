@@ -124,12 +124,13 @@ void* allocate(size_t bytes);
 
 // The one output text file. createTextFile creates or empties it and returns
 // 0 or the system's error number; with `ownerOnly` the file is readable by
-// its owner alone. The open never waits. A target that is no regular file
-// (a terminal, a pipe) is written but never emptied or removed, and a target
-// that may not receive the answer is refused. The other operations end the
-// process with a run-time error when they fail. deleteFile removes the file
-// just closed, when its name still refers to it; a file already gone is no
-// error.
+// its owner alone, and an existing file may be replaced by a new one instead
+// of emptied, so that nobody who opened it before can read the answer. The
+// open never waits. A target that is no regular file (a terminal, a pipe) is
+// written but never emptied or removed, and a target that may not receive
+// the answer is refused. The other operations end the process with a
+// run-time error when they fail. deleteFile removes the file just closed,
+// when its name still refers to it; a file already gone is no error.
 int32_t createTextFile(const char* name, bool ownerOnly);
 void writeFileText(const char* text);
 void writeFileText(const ShortText& text);
@@ -142,15 +143,13 @@ void deleteFile();
 // Otherwise every byte is one character of one cell.
 bool textIsUtf8();
 
-// Whether the command interpreter that runs the SET line takes "^" as its
-// escape and "&" as a command separator, so that a value must carry carets
-// to reach the variable as typed.
-bool setLineNeedsCaretEscapes();
-
-// Whether a value may hold "<", ">" and "|". Where the SET line is read by a
-// batch file, which acts on them there and wherever %NAME% is expanded, they
-// are removed from a loaded value and cannot be typed.
-bool valueMayHoldRedirections();
+// The command interpreter that runs batch files on this platform.
+enum class CommandInterpreter : uint8_t {
+    CommandCom,  // DOS: "<", ">" and "|" act wherever they stand, no escape
+    CmdExe,      // Windows: "^" escapes, "&" separates commands
+    PosixShell,  // POSIX: no batch files; a shell function reads them as text
+};
+CommandInterpreter commandInterpreter();
 
 }  // namespace console
 

@@ -500,6 +500,9 @@ Decoded decodeEscape(State& state, const uint8_t* bytes, int32_t count, bool inp
             return singleKey(1, Escape);
         }
         const Decoded key = decodeEscape(state, bytes + 1, count - 1, inputComplete);
+        if (key.cursorReport && state.cursorReportDue) {
+            return singleKey(1, Escape);
+        }
         return key.consumed == 0 ? needMore() : nothing(1 + key.consumed);
     }
     if (second == keys::CtrlC) {

@@ -39,6 +39,11 @@ struct State {
     int32_t mouseBytesLeft;
     bool pasting;  // between the bracketed-paste markers
     pastefilter::State paste;
+    // The caller has asked the terminal where the cursor is and waits for the
+    // answer: an ESC right before a cursor report is the Esc key typed ahead,
+    // not Alt, since the report is no key. Otherwise the two together are
+    // Alt with the key of that shape and give nothing.
+    bool cursorReportDue;
 };
 
 // A control sequence is kept for decoding up to this many bytes; the rest of

@@ -327,6 +327,35 @@ TEST(KeyDecoder, CursorReportGivesItsNumbersAndNoKey) {
     }
 }
 
+// While the report is due, an ESC right before it was the Esc key typed
+// ahead of the answer; otherwise the two are Alt with the key of that shape.
+TEST(KeyDecoder, EscBeforeADueReportIsTheEscKey) {
+    const auto decodeDue = [](const std::string& text, bool complete = false) {
+        State state = freshState();
+        state.cursorReportDue = true;
+        return decode(state, text, complete);
+    };
+    const Decoded esc = decodeDue(E + E + "[12;40R");
+    EXPECT_EQ(esc.consumed, 1);
+    ASSERT_EQ(esc.keyCount, 1);
+    EXPECT_EQ(esc.keyBytes[0], keys::Escape);
+    EXPECT_FALSE(esc.cursorReport);
+    const Decoded report = decodeDue(E + "[12;40R");
+    EXPECT_TRUE(report.cursorReport);
+    EXPECT_EQ(report.reportRow, 12);
+    EXPECT_EQ(report.reportColumn, 40);
+    EXPECT_EQ(decodeDue(E + E + "[12;4").consumed, 0) << "its rest may still come";
+    EXPECT_EQ(decodeDue(E + E + "[12;4", true).keyCount, 0) << "a report cut short is no report";
+    const Decoded altUp = decodeDue(E + E + "[A");
+    EXPECT_EQ(altUp.consumed, 4) << "Alt with a key stays Alt";
+    EXPECT_EQ(altUp.keyCount, 0);
+
+    const Decoded alt = decode(E + E + "[1;2R");
+    EXPECT_EQ(alt.consumed, 7);
+    EXPECT_EQ(alt.keyCount, 0);
+    EXPECT_FALSE(alt.cursorReport);
+}
+
 // ---------------------------------------------------------------- single bytes and characters
 
 TEST(KeyDecoder, SingleBytesPassThrough) {

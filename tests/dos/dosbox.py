@@ -104,6 +104,7 @@ class Case:
     redirect: bool = False        # standard output to OUTPUT.TXT
     video: list = dataclasses.field(default_factory=lambda: [TEXT_MODE])  # int 10h AX values first
     cursor: tuple = None          # (column, row), 1-based, before the start
+    before_midnight: int = None   # the BIOS clock set this many ticks before midnight first
     close_output: bool = False    # standard output closed before the start
     settle_ticks: int = 2         # a wait first, for the type-ahead flush
 
@@ -149,6 +150,8 @@ def _script(case):
         data += b"V" + video.to_bytes(2, "little")
     if case.cursor is not None:
         data += b"C" + bytes([case.cursor[0] - 1, case.cursor[1] - 1])
+    if case.before_midnight is not None:
+        data += b"M" + bytes([case.before_midnight])
     if case.close_output:
         data += b"O"
     if case.environment is not None:

@@ -12,6 +12,10 @@
 //   'V' low high         int 10h with that AX before the start (a video mode,
 //                        a font), BX 0
 //   'C' column row       the cursor before the start, 0-based
+//   'M' ticks            the BIOS clock set that many timer ticks before
+//                        midnight before the start; the feeder then starts
+//                        it again at 0 at midnight, as a PC's BIOS does
+//                        (DOSBox's counts on into the next day)
 //   'O'                  standard output closed before the start
 //   'K' low high         one key as the BIOS gives it (AL, AH)
 //   'W' ticks            no key for that many timer ticks (55 ms each)
@@ -58,6 +62,10 @@ constexpr uint8_t CtrlBreakVector = 0x1B;
 constexpr uint16_t CtrlCKey = 0x2E03;
 constexpr uint32_t KeyAvailable = 0x10000;
 constexpr uint32_t RaiseDosBreak = 0x20000;
+constexpr uint8_t TimerVector = 0x1A;
+constexpr uint8_t SetTimerTicks = 0x01;    // AH of int 1Ah: CX:DX the ticks since midnight
+constexpr uint32_t TicksPerDay = 0x1800B0;  // the BIOS clock starts again at 0 here
+constexpr uint32_t BiosDayFlag = 0x70;      // set by the BIOS when midnight passes
 constexpr uint8_t KeyRead = 0x00;
 constexpr uint8_t EnhancedKeyRead = 0x10;
 constexpr uint16_t ColourTextSegment = 0xB800;
@@ -73,6 +81,7 @@ constexpr uint8_t StepTail = 'T';
 constexpr uint8_t StepEnvironment = 'E';
 constexpr uint8_t StepVideo = 'V';
 constexpr uint8_t StepCursor = 'C';
+constexpr uint8_t StepBeforeMidnight = 'M';
 constexpr uint8_t StepCloseOutput = 'O';
 constexpr uint8_t StepKey = 'K';
 constexpr uint8_t StepWait = 'W';
@@ -108,6 +117,7 @@ uint32_t waitLeft;
 uint32_t lastTick;
 bool breakDelivered;
 bool pastScript;
+bool midnightPlayed;
 
 char scriptName[NameCapacity];
 char resultName[NameCapacity];
@@ -179,6 +189,34 @@ size_t textEnd(size_t position) {
     return position;
 }
 
+uint32_t ticks() { return dos::farDword(dos::BiosDataSegment, dos::BiosTimerTicks); }
+
+void setClock(uint32_t count) {
+    Registers call{dos::function(SetTimerTicks), 0, count >> 16, dos::word(count), 0, 0, false, false};
+    dos::interrupt<TimerVector>(call);
+    midnightPlayed = true;
+}
+
+// The BIOS's midnight: the clock back to 0 and the day flag set, seen by the
+// program at its next clock reading after its next keyboard test.
+void passMidnight() {
+    const uint32_t now = ticks();
+    if (!midnightPlayed || now < TicksPerDay) {
+        return;
+    }
+    const uint32_t count = now - TicksPerDay;
+    __asm__ volatile("movw %w0, %%fs\n\tmovl %1, %%fs:(%2)\n\tmovb $1, %%fs:(%3)"
+                     :
+                     : "r"(dos::BiosDataSegment), "r"(count), "r"(dos::BiosTimerTicks), "r"(BiosDayFlag)
+                     : "memory");
+}
+
+// Ticks from `start` to now; a reading below the start is a midnight passed.
+uint32_t ticksSince(uint32_t start) {
+    const uint32_t now = ticks();
+    return now >= start ? now - start : now + TicksPerDay - start;
+}
+
 // Takes the program, tail and environment records at the script's start.
 void readHeader() {
     size_t position = 0;
@@ -211,6 +249,9 @@ void readHeader() {
                            false};
             dos::callVideo(call);
             position += 3;
+        } else if (tag == StepBeforeMidnight) {
+            setClock(TicksPerDay - script[position + 1]);
+            position += 2;
         } else if (tag == StepCloseOutput) {
             closeHandle(static_cast<int32_t>(dos::StandardOutput));
             ++position;
@@ -246,8 +287,6 @@ void findInDosFlag() {
 bool insideDos() {
     return dos::farByte(static_cast<uint16_t>(inDosFlag >> 16), dos::word(inDosFlag)) != 0;
 }
-
-uint32_t ticks() { return dos::farDword(dos::BiosDataSegment, dos::BiosTimerTicks); }
 
 // Counts the timer ticks seen since the wait began; true when they are done.
 bool waitOver() {
@@ -354,6 +393,7 @@ void finalScreens() {
 // One keyboard read (AH 00h, 10h) or test (AH 01h, 11h) of the program under
 // test, answered from the script. A read waits until a key is due.
 extern "C" uint32_t serveKeyboard(uint32_t function) {
+    passMidnight();
     const bool take = function == KeyRead || function == EnhancedKeyRead;
     for (;;) {
         if (step >= scriptLength) {
@@ -447,7 +487,7 @@ void programMain() {
     const uint32_t ctrlBreakVector = vector(CtrlBreakVector);
     const uint32_t startTicks = ticks();
     const uint32_t startError = keyfeedExecute(programName, &execBlock);
-    const uint32_t ranFor = ticks() - startTicks;
+    const uint32_t ranFor = ticksSince(startTicks);
     const Leftovers left{vector(CtrlBreakVector) != ctrlBreakVector, breakState() != 1};
     setBreakState(originalBreakState);
     dos::restoreVector(KeyboardVector, keyfeedPreviousVector);

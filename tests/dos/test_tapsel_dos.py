@@ -63,6 +63,8 @@ CASES = (
         Case("bad_timeout", "TAPSEL", " -t N", redirect=True),
         Case("dos_break", "TAPSEL", " -p Go", dos_break(), redirect=True),
         Case("no_output", "TAPSEL", "", screen("end"), close_output=True),
+        # The clock starts again at 0 at midnight, about 1 s into a 2 s wait.
+        Case("timeout_across_midnight", "TAPSEL", " -t N,2", wait(120) + screen("end"), before_midnight=18),
     ]
 )
 
@@ -94,6 +96,14 @@ class TapselInDosBox(unittest.TestCase):
         # 1 s is 18.2 ticks; the script would have waited about 5 s.
         self.assertGreaterEqual(ticks, 17)
         self.assertLess(ticks, 60)
+
+    def test_timed_wait_across_midnight_ends_after_its_time(self):
+        outcome = self.finished("timeout_across_midnight")
+        self.assertEqual(outcome.exit_code, 2)
+        self.assertEqual(outcome.screens["END"].row(1), "[Y,N] N")
+        # 2 s is 36.4 ticks; the script would have waited about 6.6 s.
+        self.assertGreaterEqual(outcome.ticks, 35)
+        self.assertLess(outcome.ticks, 100)
 
     def test_type_ahead_is_discarded(self):
         for name, _, exit_code in FLUSH_CASES:

@@ -9,10 +9,11 @@ pid, waits for it (noting stops and continues) and records how it ended and
 `stty -a` after it, without touching the terminal's settings itself. Then the
 wrapper idles, so the screen stays as the program left it.
 
-Programs are found through UTILS_BIN (default: build/bin beside the
-repository root). Only the Python standard library is used; nothing depends
-on the test runner's own standard input, so it works under CI, as root, and
-with several tests in parallel.
+Programs are found through UTILS_BIN (default: the test preset's build
+beside the repository root, else the plain one; see tests/tools/programs.py).
+Only the Python standard library is used; nothing depends on the test
+runner's own standard input, so it works under CI, as root, and with several
+tests in parallel.
 
 Typical use:
 
@@ -26,11 +27,9 @@ Typical use:
             self.assertEqual(term.stty_before(), term.stty_after())
 """
 
-import itertools
 import json
 import os
 import pathlib
-import secrets
 import shlex
 import shutil
 import signal
@@ -40,7 +39,9 @@ import tempfile
 import time
 import unittest
 
-REPOSITORY = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tools"))
+from process_state import blocked_forever  # noqa: E402
+from programs import REPOSITORY, bin_dir, program_path  # noqa: E402,F401
 
 # Generous, since CI machines may be slow and busy; waits end as soon as the
 # awaited state shows, so passing tests do not pay for it.
@@ -54,47 +55,6 @@ SETTLE_TIME = 0.3
 # Longer than the programs wait after an ESC to tell the Esc key from Alt
 # with the next key or the start of a sequence.
 ESCAPE_PAUSE = 0.2
-
-_counter = itertools.count()
-
-# System calls that wait for input, by machine: (number, index of the
-# timeout argument, value of that argument that means no limit).
-_WAITING_CALLS = {
-    "x86_64": {0: None, 7: (2, 0xffffffff), 271: (2, 0)},  # read, poll, ppoll
-    "aarch64": {63: None, 73: (2, 0)},                       # read, ppoll
-}
-
-
-def _blocked_forever(pid):
-    """True when the process waits for input without a time limit, False
-    when it does not, None when this cannot be told here."""
-    calls = _WAITING_CALLS.get(os.uname().machine)
-    try:
-        fields = pathlib.Path(f"/proc/{pid}/syscall").read_text().split()
-    except OSError:
-        return None
-    if calls is None or not fields or not fields[0].isdigit():
-        return None if calls is None else False
-    number = int(fields[0])
-    if number not in calls:
-        return False
-    if calls[number] is None:
-        return True
-    index, no_limit = calls[number]
-    return int(fields[1 + index], 16) & 0xffffffff == no_limit
-
-
-def bin_dir():
-    """The folder of the built programs: $UTILS_BIN or build/bin."""
-    return pathlib.Path(os.environ.get("UTILS_BIN") or REPOSITORY / "build" / "bin")
-
-
-def program_path(name):
-    """Full path of a built program; fails the test if it is not there."""
-    path = bin_dir() / name
-    if not path.is_file():
-        raise AssertionError(f"program not built: {path} (set UTILS_BIN to the build's bin folder)")
-    return str(path)
 
 
 def _default_term():
@@ -141,7 +101,9 @@ class Terminal:
         if shutil.which("tmux") is None:
             raise AssertionError("tmux is not installed")
         self.dir = pathlib.Path(tempfile.mkdtemp(prefix="utils-e2e-"))
-        self.socket = f"e2e-{os.getpid()}-{next(_counter)}-{secrets.token_hex(4)}"
+        # The server's socket is the only one in the terminal's own folder,
+        # whose path stays short: a socket's path must fit in 107 bytes.
+        self.socket = "e2e"
         self.env = {key: value for key, value in os.environ.items() if not key.startswith("TMUX")}
         self.env["TMUX_TMPDIR"] = str(self.dir)
         self.target = "main"
@@ -337,11 +299,11 @@ class Terminal:
         that cannot be read, a short pause stands in for it.
         """
         pid = self.pid(timeout)
-        if not _blocked_forever(pid):
-            if _blocked_forever(pid) is None:
+        if not blocked_forever(pid):
+            if blocked_forever(pid) is None:
                 time.sleep(SETTLE_TIME)
                 return
-            self.wait_until(lambda: _blocked_forever(pid), timeout, "the program to wait for a key")
+            self.wait_until(lambda: blocked_forever(pid), timeout, "the program to wait for a key")
 
     def signal(self, signum):
         """Sends a signal to the program."""

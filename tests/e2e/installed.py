@@ -22,7 +22,9 @@ def prefix(test_case):
 
 def quiet_home(test_case):
     """Environment for a shell that reads and writes nothing of the user's:
-    a scratch HOME with empty configuration and data folders."""
+    a scratch HOME with empty configuration and data folders, and a TMPDIR
+    in it for what an interactive fish leaves there."""
     home = test_case.temporary_dir()
+    (home / ".tmp").mkdir()
     return {"HOME": str(home), "XDG_CONFIG_HOME": str(home / ".config"), "XDG_DATA_HOME": str(home / ".local/share"),
-            "XDG_CACHE_HOME": str(home / ".cache")}
+            "XDG_CACHE_HOME": str(home / ".cache"), "TMPDIR": str(home / ".tmp")}

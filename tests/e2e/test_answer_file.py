@@ -467,7 +467,8 @@ class SecretOfAnotherUser(AnswerFileTest):
         self.assertEqual(path.read_bytes(), b"planted\n")
 
     def test_without_mask_a_writable_file_of_another_user_is_written_and_keeps_its_mode(self):
-        path = self.planted(self.open_folder, "OUT.BAT", OTHER_USER, 0o666)
+        # In a folder of that user's, where nobody else can have put it.
+        path = self.planted(self.folder("theirs", owner=OTHER_USER), "OUT.BAT", OTHER_USER, 0o666)
         term = self.edit(path, as_user=USER)
         self.assertEndsWith(term, 0)
         self.assertEqual(path.read_bytes(), b"SET X=abc\r\n")
@@ -493,7 +494,7 @@ class SecretOfAnotherUser(AnswerFileTest):
         self.assertEqual(mode_of(path), 0o600)
 
     def test_a_fifo_of_another_user_gets_no_secret(self):
-        fifo = self.open_folder / "fifo"
+        fifo = self.folder("theirs", owner=OTHER_USER) / "fifo"
         os.mkfifo(fifo)
         os.chown(fifo, OTHER_USER, OTHER_USER)
         os.chmod(fifo, 0o666)

@@ -180,9 +180,9 @@ class Answers(EnvaskTest):
         value = b"ab%" * 40_000
         code, term = self.edit(["-v", "x"], [("Enter",)], {"X": value}, ready="ab%ab%ab%")
         self.assertEqual(code, 0, term.dump())
-        # The line takes the first 2040 characters, which hold 680 percent
-        # signs; the SET line loses as many characters at the end.
-        kept = (b"ab%" * 680)[:2040 - 680]
+        # The line takes the first 2040 characters, and the SET line all of
+        # them, every percent sign doubled.
+        kept = (b"ab%" * 680)[:2040]
         self.assertEqual(self.file_bytes("OUT.BAT"), b"SET X=" + kept.replace(b"%", b"%%") + b"\r\n")
 
     def test_ways_out_leave_no_file(self):
@@ -375,7 +375,9 @@ class ShellFunction(EnvaskTest):
     def test_every_byte_and_many_percent_signs(self):
         every = bytes(range(32, 256))
         for shell in self.shells:
-            for value in (every, b"%" * 1000, b"x" * 2040):
+            # A line of the longest length comes back whole, however many
+            # percent signs it holds.
+            for value in (every, b"%" * 1000, b"x" * 2040, b"%" * 2040, b"x%y" * 600, b"%" * 1100):
                 with self.subTest(shell=shell, length=len(value)):
                     # bytes above 127 are no text for the screen to show
                     ready = PROMPT if len(value) < 1000 else value[-40:].decode()

@@ -22,7 +22,7 @@ class Pipeline(harness.TerminalTestCase):
         command = f"cd {directory}; X=hello {envask} -v X -f out.bat -p 'Say: '{pipe}; echo rc=$?"
         term.send_text(command + "\r")
         term.wait_for_text("Say: hello")
-        term.wait_until(lambda: harness._blocked_forever(self.envask_pid()) is not False,
+        term.wait_until(lambda: harness.blocked_forever(self.envask_pid()) is not False,
                         what="envask to wait for a key")
         term.send_text(" world")
         term.send_keys("Left", "Left", "Left")

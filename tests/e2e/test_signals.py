@@ -15,7 +15,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from pty_driver import ignore, sanitizer_options  # noqa: E402
+from programs import sanitizer_options  # noqa: E402
+from pty_run import ignore  # noqa: E402
 from test_terminals import Case  # noqa: E402
 
 # Every signal whose default action ends the process and that can be caught.

@@ -1,9 +1,8 @@
 """Both programs on every kind of terminal and without one: a terminal that
 never answers a cursor query or answers late, a cursor report that comes
 unasked, no controlling terminal at all, and standard output that is not the
-terminal. Run on a pty that the test plays the terminal for (pty_driver)."""
+terminal. Run on a pty that the test plays the terminal for (tests/tools/pty_run)."""
 
-import os
 import pathlib
 import shutil
 import sys
@@ -11,8 +10,9 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pty_driver import CURSOR_QUERY, PtyRun, run_without_terminal, sanitized, sanitizer_options  # noqa: E402
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tools"))
+from programs import sanitizer_options  # noqa: E402
+from pty_run import CURSOR_QUERY, PtyRun, run_without_terminal  # noqa: E402
 
 PROMPT = b"[Y,N] "
 # Bracketed paste is on while keys are read, off again before the end.

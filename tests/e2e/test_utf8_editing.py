@@ -4,56 +4,23 @@ bytes, with accents, CJK, combining marks and bytes that are no UTF-8, at 80
 and at 20 columns, and after the terminal is resized.
 
 The expected screens come from a small model of the terminal: a character
-takes two cells when it is East Asian wide, none when it is a combining mark,
-one otherwise; a wide character that finds only the last cell of a row free
-goes to the next row and leaves that cell blank. tmux shows a wide character
-once (no blank for its second cell) and a mark inside its base's cell.
+takes the cells tests/tools/cell_widths.py gives it (two when it is East
+Asian wide, none when it is a combining mark, one otherwise); a wide
+character that finds only the last cell of a row free goes to the next row
+and leaves that cell blank. tmux shows a wide character once (no blank for
+its second cell) and a mark inside its base's cell.
 """
 
 import os
 import sys
-import unicodedata
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from cell_widths import characters, shown  # noqa: E402
 
 UTF8 = {"LC_ALL": "", "LC_CTYPE": "", "LANG": "C.UTF-8"}
-REPLACEMENT = "\ufffd"
 ACUTE = "\u0301"
-
-
-def is_invalid_byte(character):
-    return "\udc80" <= character <= "\udcff"  # a byte that is no UTF-8, as surrogateescape gives it
-
-
-def width(character):
-    if is_invalid_byte(character):
-        return 1
-    if unicodedata.category(character) in ("Mn", "Me", "Cf"):
-        return 0
-    return 2 if unicodedata.east_asian_width(character) in ("W", "F") else 1
-
-
-def characters(text):
-    """The editor's characters: each with the marks that follow it."""
-    result = []
-    for character in text:
-        if result and width(character) == 0:
-            result[-1] += character
-        else:
-            result.append(character)
-    return result
-
-
-def shown(character):
-    """What the screen shows for one character and its cells."""
-    first = character[0]
-    if is_invalid_byte(first):
-        return REPLACEMENT + character[1:], 1
-    if width(first) == 0:
-        return " " + character, 1
-    return character, width(first)
 
 
 class Layout:

@@ -14,15 +14,10 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 import shells  # noqa: E402
+from cell_widths import cells  # noqa: E402
 
 UTF8 = {"LC_ALL": "", "LC_CTYPE": "", "LANG": "C.UTF-8"}
 FUNCTION_FILE = shells.function_file()
-
-
-def cells(text):
-    """Screen cells of a text of narrow and CJK characters."""
-    return sum(2 if "\u3000" <= character <= "\u9fff" or "\uff00" <= character <= "\uff60" else 1
-               for character in text)
 
 
 class TapselKeys(harness.TerminalTestCase):

@@ -6,11 +6,20 @@
 #include <string>
 
 #include "console.hpp"
-#include "line_input.hpp"
+#include "line_capacity.hpp"
 #include "set_line.hpp"
 #include "test_console.hpp"
 
 namespace {
+
+// The name and value the SET line module reads and fills.
+char nameBuffer[LineCapacity];
+char valueBuffer[LineCapacity];
+
+void clearBuffers() {
+    nameBuffer[0] = '\0';
+    valueBuffer[0] = '\0';
+}
 
 struct QuoteCase {
     const char* label;
@@ -22,17 +31,17 @@ class QuotedValue : public ::testing::TestWithParam<QuoteCase> {
 protected:
     void SetUp() override {
         testconsole::reset();
-        lineinput::settings = LineInputSettings{};
+        clearBuffers();
     }
 };
 
 TEST_P(QuotedValue, EveryQuoteCarriesACaret) {
     const QuoteCase& c = GetParam();
-    testconsole::setCaretEscapes(true);
+    testconsole::setCommandInterpreter(console::CommandInterpreter::CmdExe);
     ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
-    copyText(lineinput::settings.variableName, LineCapacity, "NAME");
-    copyText(lineinput::settings.value, LineCapacity, c.confirmed.c_str());
-    setline::writeSetLine();
+    copyText(nameBuffer, LineCapacity, "NAME");
+    copyText(valueBuffer, LineCapacity, c.confirmed.c_str());
+    setline::writeSetLine(nameBuffer, valueBuffer);
     EXPECT_EQ(testconsole::file().contents, "SET NAME=" + c.written + "\r\n");
 }
 
@@ -47,11 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Without the escapes (POSIX, DOS) a quote is written as it stands.
 TEST(QuotedValuePlain, QuoteStaysAsItIs) {
     testconsole::reset();
-    lineinput::settings = LineInputSettings{};
+    clearBuffers();
     ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
-    copyText(lineinput::settings.variableName, LineCapacity, "NAME");
-    copyText(lineinput::settings.value, LineCapacity, "say \"hi\" & go");
-    setline::writeSetLine();
+    copyText(nameBuffer, LineCapacity, "NAME");
+    copyText(valueBuffer, LineCapacity, "say \"hi\" & go");
+    setline::writeSetLine(nameBuffer, valueBuffer);
     EXPECT_EQ(testconsole::file().contents, "SET NAME=say \"hi\" & go\r\n");
 }
 

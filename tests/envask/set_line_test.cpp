@@ -4,34 +4,43 @@
 #include <vector>
 
 #include "console.hpp"
-#include "line_input.hpp"
+#include "line_capacity.hpp"
 #include "set_line.hpp"
 #include "test_console.hpp"
 
 namespace {
 
+// The name and value the SET line module reads and fills.
+char nameBuffer[LineCapacity];
+char valueBuffer[LineCapacity];
+
+void clearBuffers() {
+    nameBuffer[0] = '\0';
+    valueBuffer[0] = '\0';
+}
+
 constexpr size_t ValueCharacters = LineCapacity - 1;  // 2048
 constexpr size_t Limit = InputLengthLimit;            // 2040
 
 void setName(const std::string& name) {
-    ASSERT_LT(name.size(), sizeof lineinput::settings.variableName);
-    std::copy(name.begin(), name.end(), lineinput::settings.variableName);
-    lineinput::settings.variableName[name.size()] = '\0';
+    ASSERT_LT(name.size(), sizeof nameBuffer);
+    std::copy(name.begin(), name.end(), nameBuffer);
+    nameBuffer[name.size()] = '\0';
 }
 
 void setValue(const std::string& value) {
-    ASSERT_LT(value.size(), sizeof lineinput::settings.value);
-    std::copy(value.begin(), value.end(), lineinput::settings.value);
-    lineinput::settings.value[value.size()] = '\0';
+    ASSERT_LT(value.size(), sizeof valueBuffer);
+    std::copy(value.begin(), value.end(), valueBuffer);
+    valueBuffer[value.size()] = '\0';
 }
 
-std::string value() { return lineinput::settings.value; }
+std::string value() { return valueBuffer; }
 
 class SetLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testconsole::reset();
-        lineinput::settings = LineInputSettings{};
+        clearBuffers();
     }
 };
 
@@ -50,7 +59,7 @@ TEST_P(LoadValue, CleansTheStoredValue) {
     testconsole::setEnvironment("NAME", c.stored);
     setName("NAME");
     setValue("left over from before, longer than most cases");
-    setline::loadValue();
+    setline::loadValue(nameBuffer, valueBuffer);
     EXPECT_EQ(value(), c.loaded);
 }
 
@@ -114,13 +123,20 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"megabyte_forbidden_between", repeated("<a|", Megabyte / 3), std::string(ValueCharacters, 'a')},
         LoadCase{"forbidden_then_long", std::string(3000, '|') + std::string(3000, 'b'),
                  std::string(ValueCharacters, 'b')},
-        LoadCase{"megabyte_percent", std::string(Megabyte, '%'), std::string(ValueCharacters / 2, '%')}),
+        // Signs are reduced before the cut, so a doubled line comes back whole.
+        LoadCase{"megabyte_percent", std::string(Megabyte, '%'), std::string(ValueCharacters, '%')},
+        LoadCase{"doubled_full_line_of_signs", doubled(std::string(ValueCharacters, '%')),
+                 std::string(ValueCharacters, '%')},
+        LoadCase{"doubled_1100_signs", doubled(std::string(1100, '%')), std::string(1100, '%')},
+        LoadCase{"doubled_mixed", doubled(repeated("x%y", 600)), repeated("x%y", 600)},
+        LoadCase{"doubled_then_too_long", doubled(std::string(ValueCharacters, '%')) + "%%x",
+                 std::string(ValueCharacters, '%')}),
     [](const ::testing::TestParamInfo<LoadCase>& param) { return std::string(param.param.label); });
 
 // Where the SET line's reader never acts on them, redirections stay; control
 // codes go everywhere.
 TEST_F(SetLineTest, KeepsRedirectionsWhereTheConsoleAllowsThem) {
-    testconsole::setRedirectionsAllowed(true);
+    testconsole::setCommandInterpreter(console::CommandInterpreter::PosixShell);
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"ls | grep x > out", "ls | grep x > out"},
         {"a<b>c|d", "a<b>c|d"},
@@ -131,7 +147,7 @@ TEST_F(SetLineTest, KeepsRedirectionsWhereTheConsoleAllowsThem) {
         testconsole::clearEnvironment();
         testconsole::setEnvironment("NAME", stored);
         setName("NAME");
-        setline::loadValue();
+        setline::loadValue(nameBuffer, valueBuffer);
         EXPECT_EQ(value(), loaded) << stored;
     }
 }
@@ -151,7 +167,7 @@ TEST_P(Utf8LoadValue, KeepsWholeCharacters) {
     testconsole::setUtf8(true);
     testconsole::setEnvironment("NAME", c.stored);
     setName("NAME");
-    setline::loadValue();
+    setline::loadValue(nameBuffer, valueBuffer);
     EXPECT_EQ(value(), c.loaded);
 }
 
@@ -188,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SetLineTest, SingleByteLoadCutsAtTheByte) {
     testconsole::setEnvironment("NAME", std::string(ValueCharacters - 1, 'x') + EAcute + Csi);
     setName("NAME");
-    setline::loadValue();
+    setline::loadValue(nameBuffer, valueBuffer);
     EXPECT_EQ(value(), std::string(ValueCharacters - 1, 'x') + "\xC3");
 }
 
@@ -196,14 +212,14 @@ TEST_F(SetLineTest, AbsentVariableGivesAnEmptyLine) {
     testconsole::setEnvironment("OTHER", "x");
     setName("NAME");
     setValue("stale");
-    setline::loadValue();
+    setline::loadValue(nameBuffer, valueBuffer);
     EXPECT_EQ(value(), "");
 }
 
 TEST_F(SetLineTest, NameIsFoundWhateverItsCase) {
     testconsole::setEnvironment("Path", "C:\\DOS");
     setName("PATH");
-    setline::loadValue();
+    setline::loadValue(nameBuffer, valueBuffer);
     EXPECT_EQ(value(), "C:\\DOS");
 }
 
@@ -222,7 +238,7 @@ TEST_P(WriteSetLine, WritesOneLineWithDoubledPercentSigns) {
     ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
     setName("NAME");
     setValue(c.confirmed);
-    setline::writeSetLine();
+    setline::writeSetLine(nameBuffer, valueBuffer);
     EXPECT_EQ(testconsole::file().contents, "SET NAME=" + c.written + "\r\n");
     EXPECT_FALSE(testconsole::file().open);
 }
@@ -238,8 +254,6 @@ std::string withThreePercentSigns() {
     return text;
 }
 
-std::string withThreePercentSignsWritten() { return doubled(withThreePercentSigns().substr(0, Limit - 3)); }
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteSetLine,
     ::testing::Values(
@@ -249,42 +263,26 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"blanks_only", "   ", "   "},
         WriteCase{"every_allowed_byte", everyAllowedByte(), doubled(everyAllowedByte())},
         WriteCase{"limit_no_percent", std::string(Limit, 'q'), std::string(Limit, 'q')},
-        // At the limit the text loses one character at its end per sign.
-        WriteCase{"limit_three_percent", withThreePercentSigns(), withThreePercentSignsWritten()},
-        WriteCase{"limit_all_percent", std::string(Limit, '%'), ""},
-        WriteCase{"limit_one_percent_at_end", std::string(Limit - 1, 'a') + "%", std::string(Limit - 1, 'a')},
-        // Below the limit nothing is cut, however long the doubled text gets.
+        // Nothing is cut, however long the doubled text gets.
+        WriteCase{"limit_three_percent", withThreePercentSigns(), doubled(withThreePercentSigns())},
+        WriteCase{"limit_all_percent", std::string(Limit, '%'), std::string(2 * Limit, '%')},
+        WriteCase{"limit_one_percent_at_end", std::string(Limit - 1, 'a') + "%", std::string(Limit - 1, 'a') + "%%"},
         WriteCase{"below_limit_all_percent", std::string(Limit - 1, '%'), std::string(2 * (Limit - 1), '%')},
         WriteCase{"below_limit_mixed", repeated("a%", (Limit - 1) / 2), repeated("a%%", (Limit - 1) / 2)}),
     [](const ::testing::TestParamInfo<WriteCase>& param) { return std::string(param.param.label); });
 
-// At the limit the cut, counted in bytes, never splits a UTF-8 character nor
-// parts a letter from its marks; single-byte text is cut at the byte.
-TEST_F(SetLineTest, Utf8CutAtTheLimitFallsBetweenCharacters) {
-    const struct {
-        const char* label;
-        std::string confirmed;
-        bool utf8;
-        std::string written;
-    } cases[] = {
-        {"two_byte_character", "%" + std::string(Limit - 3, 'x') + EAcute, true, "%%" + std::string(Limit - 3, 'x')},
-        {"single_bytes", "%" + std::string(Limit - 3, 'x') + EAcute, false,
-         "%%" + std::string(Limit - 3, 'x') + "\xC3"},
-        {"whole_character_kept", "%" + std::string(Limit - 4, 'x') + EAcute + "y", true,
-         "%%" + std::string(Limit - 4, 'x') + EAcute},
-        {"letter_and_mark", "%" + std::string(Limit - 4, 'x') + "e" + CombiningAcute, true,
-         "%%" + std::string(Limit - 4, 'x')},
-        {"three_percent_signs", "%%%" + std::string(Limit - 6, 'x') + Euro, true, "%%%%%%" + std::string(Limit - 6, 'x')},
-        {"no_percent_no_cut", std::string(Limit - 3, 'x') + Euro, true, std::string(Limit - 3, 'x') + Euro},
-    };
-    for (const auto& c : cases) {
+// UTF-8 text at the limit is written whole, its characters and marks too.
+TEST_F(SetLineTest, Utf8TextAtTheLimitIsWrittenWhole) {
+    for (const std::string& confirmed : {"%" + std::string(Limit - 3, 'x') + EAcute,
+                                         "%" + std::string(Limit - 4, 'x') + "e" + CombiningAcute,
+                                         "%%%" + std::string(Limit - 6, 'x') + Euro + "y"}) {
         testconsole::reset();
-        testconsole::setUtf8(c.utf8);
+        testconsole::setUtf8(true);
         ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
         setName("NAME");
-        setValue(c.confirmed);
-        setline::writeSetLine();
-        EXPECT_EQ(testconsole::file().contents, "SET NAME=" + c.written + "\r\n") << c.label;
+        setValue(confirmed);
+        setline::writeSetLine(nameBuffer, valueBuffer);
+        EXPECT_EQ(testconsole::file().contents, "SET NAME=" + doubled(confirmed) + "\r\n");
     }
 }
 
@@ -301,17 +299,17 @@ TEST_F(SetLineTest, NameIsWrittenAsStored) {
     ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
     setName("MY-VAR.1 x");
     setValue("v");
-    setline::writeSetLine();
+    setline::writeSetLine(nameBuffer, valueBuffer);
     EXPECT_EQ(testconsole::file().contents, "SET MY-VAR.1 x=v\r\n");
 }
 
-// The longest value the buffer can hold comes through the cut within bounds.
-TEST_F(SetLineTest, FullBufferOfPercentSignsIsCutToNothing) {
+// The longest value the buffer can hold is doubled within the bounds.
+TEST_F(SetLineTest, FullBufferOfPercentSignsIsWrittenWhole) {
     ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
     setName("N");
     setValue(std::string(ValueCharacters, '%'));
-    setline::writeSetLine();
-    EXPECT_EQ(testconsole::file().contents, "SET N=\r\n");
+    setline::writeSetLine(nameBuffer, valueBuffer);
+    EXPECT_EQ(testconsole::file().contents, "SET N=" + std::string(2 * ValueCharacters, '%') + "\r\n");
 }
 
 // --- the helpers, on buffers of exactly the room they promise to need ---------
@@ -336,27 +334,22 @@ TEST(SetLineHelpers, DoublingNeedsTwiceTheLengthAndTheTerminator) {
 // For cmd.exe the characters it acts on carry a caret; "<", ">" and "|"
 // cannot reach the value, but a name from the command line may hold them.
 TEST_F(SetLineTest, CaretEscapesWhereTheConsoleAsksForThem) {
-    testconsole::setCaretEscapes(true);
+    testconsole::setCommandInterpreter(console::CommandInterpreter::CmdExe);
     ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
     setName("A&B^C<D>E|F%");
     setValue("x&y^z 50% (q) !");
-    setline::writeSetLine();
+    setline::writeSetLine(nameBuffer, valueBuffer);
     EXPECT_EQ(testconsole::file().contents, "SET A^&B^^C^<D^>E^|F%=x^&y^^z 50%% (q) !\r\n");
 }
 
 TEST_F(SetLineTest, CaretEscapesOfAFullBufferStayWithinBounds) {
-    testconsole::setCaretEscapes(true);
+    testconsole::setCommandInterpreter(console::CommandInterpreter::CmdExe);
     ASSERT_EQ(console::createTextFile("ANSWER.BAT", false), 0);
     setName(std::string(255, '&'));
     setValue(std::string(ValueCharacters, '^'));
-    setline::writeSetLine();
+    setline::writeSetLine(nameBuffer, valueBuffer);
     EXPECT_EQ(testconsole::file().contents,
               "SET " + repeated("^&", 255) + "=" + repeated("^^", ValueCharacters) + "\r\n");
-}
-
-TEST(SetLineHelpers, CountsPercentSigns) {
-    EXPECT_EQ(setline::countPercentSigns(""), 0);
-    EXPECT_EQ(setline::countPercentSigns("a%b%%"), 3);
 }
 
 }  // namespace

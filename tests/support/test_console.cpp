@@ -48,12 +48,11 @@ struct State {
     int32_t failCreate = 0;
     bool setUp = false;
     bool secretsProtected = false;
-    bool caretEscapes = false;
     bool utf8 = false;
-    bool redirections = false;
+    console::CommandInterpreter interpreter = console::CommandInterpreter::CommandCom;
     bool keyboard = true;
     bool drawsOnScreen = false;
-    int32_t discards = 0;
+    std::vector<std::string> outputAtDiscards;
     std::vector<char*> allocations;
 };
 
@@ -249,15 +248,14 @@ void preexistingFile(const std::string& name, const std::string& contents) {
 bool isSetUp() { return state.setUp; }
 bool secretsProtected() { return state.secretsProtected; }
 
-void setCaretEscapes(bool on) { state.caretEscapes = on; }
+void setCommandInterpreter(console::CommandInterpreter interpreter) { state.interpreter = interpreter; }
 void setUtf8(bool on) {
     state.utf8 = on;
     state.cursor.utf8 = on;
 }
-void setRedirectionsAllowed(bool on) { state.redirections = on; }
 void setKeyboard(bool present) { state.keyboard = present; }
 bool drawsOnScreen() { return state.drawsOnScreen; }
-int32_t discards() { return state.discards; }
+const std::vector<std::string>& outputAtDiscards() { return state.outputAtDiscards; }
 
 }  // namespace testconsole
 
@@ -319,7 +317,7 @@ void discardTypeAhead() {
     while (frontArrived()) {
         state.keys.pop_front();
     }
-    ++state.discards;
+    state.outputAtDiscards.push_back(state.out);
 }
 
 bool keyboardPresent() { return state.keyboard; }
@@ -435,8 +433,6 @@ void deleteFile() {
 
 bool textIsUtf8() { return state.utf8; }
 
-bool setLineNeedsCaretEscapes() { return state.caretEscapes; }
-
-bool valueMayHoldRedirections() { return state.redirections; }
+CommandInterpreter commandInterpreter() { return state.interpreter; }
 
 }  // namespace console

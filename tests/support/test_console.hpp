@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "console.hpp"
+
 namespace testconsole {
 
 struct ProcessEnded {
@@ -97,20 +99,20 @@ bool isSetUp();
 // Whether console::protectSecrets ran.
 bool secretsProtected();
 
-// What console::setLineNeedsCaretEscapes answers (false after reset).
-void setCaretEscapes(bool on);
+// What console::commandInterpreter answers (COMMAND.COM after reset).
+void setCommandInterpreter(console::CommandInterpreter interpreter);
 
 // What console::textIsUtf8 answers (false after reset).
 void setUtf8(bool on);
 
-// What console::valueMayHoldRedirections answers (false after reset).
-void setRedirectionsAllowed(bool on);
 
 // What console::keyboardPresent answers (true after reset).
 void setKeyboard(bool present);
 
-// Whether console::drawOnScreen ran, and how often discardTypeAhead did.
+// Whether console::drawOnScreen ran.
 bool drawsOnScreen();
-int32_t discards();
+
+// What standard output held at each call of discardTypeAhead, in order.
+const std::vector<std::string>& outputAtDiscards();
 
 }  // namespace testconsole

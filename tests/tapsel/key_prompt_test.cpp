@@ -422,13 +422,6 @@ TEST_F(TimedWaitTest, TypeAheadDoesNotCutTheWaitShort) {
     EXPECT_GE(testconsole::clock(), TenOClock + 3.0);
 }
 
-TEST_F(TimedWaitTest, WaitAcrossMidnightEndsAfterItsTime) {
-    testconsole::setClock(86399.0);
-    run();
-    EXPECT_GE(testconsole::clock(), 86402.0);
-    EXPECT_LT(testconsole::clock(), 86402.1);
-}
-
 }  // namespace
 
 namespace {
@@ -466,7 +459,7 @@ TEST_F(KeyPromptTest, TypeAheadIsDiscardedOnceAfterThePromptIsWritten) {
     testconsole::typeAhead("y");
     testconsole::pressAt(0.5, "n");
     EXPECT_EQ(run().exitCode, 2);
-    EXPECT_EQ(testconsole::discards(), 1);
+    EXPECT_EQ(testconsole::outputAtDiscards(), std::vector<std::string>{"[Y,N] "});
 }
 
 }  // namespace

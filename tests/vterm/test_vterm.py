@@ -18,11 +18,12 @@ import pathlib
 import shutil
 import string
 import subprocess
+import sys
 import tempfile
 import unittest
 
-REPOSITORY = pathlib.Path(__file__).resolve().parents[2]
-BIN = pathlib.Path(os.environ.get("UTILS_BIN") or REPOSITORY / "build" / "bin")
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tools"))
+from programs import program_path as program  # noqa: E402
 
 RUN_LIMIT = 120  # seconds for one whole run; a run normally takes well under one
 
@@ -50,13 +51,6 @@ ALPHABET = string.ascii_letters + string.digits
 
 def pattern(length):
     return "".join(ALPHABET[index % len(ALPHABET)] for index in range(length))
-
-
-def program(name):
-    path = BIN / name
-    if not path.is_file():
-        raise AssertionError(f"not built: {path} (set UTILS_BIN to the build's bin folder)")
-    return str(path)
 
 
 class Screen:

@@ -15,39 +15,16 @@ import pathlib
 import shutil
 import sys
 import tempfile
-import unicodedata
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_vterm import (BACKSPACE, CTRL_LEFT, CTRL_RIGHT, DELETE, END, ENTER, HOME, LEFT, RIGHT,  # noqa: E402
                         ScreenCase, program, run_program)
+from cell_widths import characters, shown  # noqa: E402
 
 UTF8 = {"LC_ALL": None, "LC_CTYPE": None, "LANG": "C.UTF-8"}
 INSERT = b"\x1b[2~"
 ACUTE = "\u0301"
-REPLACEMENT = "\ufffd"
-
-
-def is_invalid_byte(character):
-    return "\udc80" <= character <= "\udcff"  # a byte that is no UTF-8, as surrogateescape gives it
-
-
-def width(character):
-    if is_invalid_byte(character):
-        return 1
-    if unicodedata.category(character) in ("Mn", "Me", "Cf"):
-        return 0
-    return 2 if unicodedata.east_asian_width(character) in ("W", "F") else 1
-
-
-def characters(text):
-    result = []
-    for character in text:
-        if result and width(character) == 0:
-            result[-1] += character
-        else:
-            result.append(character)
-    return result
 
 
 def layout(cols, prompt, text, mask=False):
@@ -70,17 +47,10 @@ def layout(cols, prompt, text, mask=False):
         return index % cols + 1, index // cols + 1
 
     for character in characters(prompt):
-        put(character, width(character))
+        put(*shown(character))
     positions = []
     for character in characters(text):
-        if mask:
-            view, count = "*", 1
-        elif is_invalid_byte(character[0]):
-            view, count = REPLACEMENT + character[1:], 1
-        elif width(character[0]) == 0:
-            view, count = " " + character, 1
-        else:
-            view, count = character, width(character[0])
+        view, count = ("*", 1) if mask else shown(character)
         pushed = count == 2 and index % cols == cols - 1
         positions.append(((index + pushed) % cols + 1, (index + pushed) // cols + 1))
         put(view, count)

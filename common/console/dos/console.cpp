@@ -20,7 +20,9 @@
 #include "console.hpp"
 #include "dos_calls.hpp"
 #include "keys.hpp"
+#include "handles.hpp"
 #include "platform.hpp"
+#include "text_file.hpp"
 
 extern "C" {
 void dosCtrlBreakVector();           // int 1Bh handler in start.S
@@ -34,16 +36,13 @@ using dos::Registers;
 
 // ===== Limits =============================================================
 
-constexpr size_t OutputCapacity = 256;
 constexpr size_t HeapCapacity = 4096;
 constexpr size_t HeapAlignment = 4;
 constexpr int32_t TailCapacity = 127;
 constexpr int32_t PathCapacity = 128;
 constexpr int32_t ValueCapacity = 4096;        // characters of one variable's value
+constexpr int32_t EntryCapacity = ShortTextCapacity + 1 + ValueCapacity;  // a name, "=" and the value
 constexpr uint32_t EnvironmentLimit = 0x8000;  // DOS keeps no larger environment
-constexpr int32_t FileNameCapacity = ShortTextCapacity + 1;
-constexpr int32_t NoHandle = -1;
-constexpr int32_t ErrorInvalidHandle = 6;
 constexpr uint8_t ExitCodeLimit = 255;
 
 // ===== BIOS =================================================================
@@ -66,9 +65,6 @@ constexpr uint8_t EnhancedPrefix = 0xE0;  // grey keys of the enhanced keyboard
 constexpr uint8_t CtrlBreakVector = 0x1B;
 
 // ===== State ==============================================================
-
-char outputBuffer[OutputCapacity];
-size_t outputUsed;
 
 int32_t columns = console::DefaultScreenColumns;
 int32_t rows = console::DefaultScreenRows;
@@ -97,28 +93,11 @@ bool tailCopied;
 char tailText[TailCapacity + 1];
 bool pathCopied;
 char pathText[PathCapacity + 1];
-char valueText[ValueCapacity + 1];
-
-int32_t fileHandle = NoHandle;
-char fileName[FileNameCapacity];
+char entryText[EntryCapacity + 1];
 
 // ===== DOS helpers ========================================================
 
 uint16_t environmentSegment() { return dos::farWord(dos::ownSegment(), dos::PspEnvironment); }
-
-// Writes the whole block to a handle; returns 0 or the run-time error number.
-int32_t writeHandle(uint32_t handle, const char* bytes, size_t count) {
-    if (count == 0) {
-        return 0;
-    }
-    Registers call{dos::function(dos::WriteFile), handle, count, dos::offsetOf(bytes), 0, 0, false, false};
-    dos::callDos(call);
-    if (call.carry) {
-        return static_cast<int32_t>(dos::word(call.ax));
-    }
-    return dos::word(call.ax) < count ? console::ErrorDiskFull : 0;
-}
-
 
 // Puts the machine back as the program found it, before any end.
 void restoreSystem() {
@@ -130,48 +109,16 @@ void restoreSystem() {
     }
 }
 
-[[noreturn]] void terminate(uint8_t exitCode) {
-    restoreSystem();
-    Registers call{dos::function(dos::Terminate, exitCode), 0, 0, 0, 0, 0, false, false};
-    dos::callDos(call);
-    __builtin_unreachable();
-}
-
-uint8_t exitCodeFor(int32_t errorNumber) {
-    return console::runtimeErrorExitCode(errorNumber);
-}
-
-// Standard output itself failed: the report goes to standard error.
-[[noreturn]] void standardOutputFailed(int32_t errorNumber) {
-    outputUsed = 0;
-    char line[console::RuntimeErrorLineCapacity];
-    const auto used = static_cast<size_t>(console::formatRuntimeErrorLine(line, errorNumber));
-    (void)writeHandle(dos::StandardError, line, used);
-    terminate(exitCodeFor(errorNumber));
-}
-
-void flushOutput() {
-    if (outputUsed == 0) {
-        return;
-    }
-    const size_t count = outputUsed;
-    outputUsed = 0;
-    const int32_t error = writeHandle(dos::StandardOutput, outputBuffer, count);
-    if (error != 0) {
-        standardOutputFailed(error);
-    }
-}
-
-void emit(const char* bytes, size_t count) {
-    for (size_t index = 0; index < count; ++index) {
-        if (outputUsed == OutputCapacity) {
-            flushOutput();
-        }
-        outputBuffer[outputUsed++] = bytes[index];
-    }
-}
-
 uint8_t activePage() { return dos::farByte(dos::BiosDataSegment, dos::BiosActivePage); }
+
+// The cursor's row (high byte) and column (low byte), 0-based, once the
+// console driver has drawn everything written so far.
+uint32_t cursorPosition() {
+    console::flushOutput();
+    Registers call{dos::function(VideoGetCursor), static_cast<uint32_t>(activePage()) << 8, 0, 0, 0, 0, false, false};
+    dos::callVideo(call);
+    return call.dx;
+}
 
 // Whether a key waits, and which, without taking it.
 bool biosKeyWaiting(uint16_t& key) {
@@ -203,43 +150,82 @@ uint8_t takeCtrlBreak() {
     return keys::CtrlC;
 }
 
-void fileFailed(int32_t errorNumber) { console::runtimeError(errorNumber); }
-
-void writeFileBytes(const char* bytes, size_t count) {
-    if (fileHandle == NoHandle) {
-        fileFailed(ErrorInvalidHandle);
-    }
-    const int32_t error = writeHandle(static_cast<uint32_t>(fileHandle), bytes, count);
-    if (error != 0) {
-        fileFailed(error);
-    }
-}
-
-// Closes the output file; returns 0 or DOS's error number.
-int32_t closeHandle() {
-    Registers call{dos::function(dos::CloseFile), static_cast<uint32_t>(fileHandle), 0, 0, 0, 0, false, false};
-    fileHandle = NoHandle;  // written or not, the file is the user's from here on
-    dos::callDos(call);
-    return call.carry ? static_cast<int32_t>(dos::word(call.ax)) : 0;
-}
-
-int32_t deleteNamedFile() {
-    Registers call{dos::function(dos::DeleteFile), 0, 0, dos::offsetOf(fileName), 0, 0, false, false};
-    dos::callDos(call);
-    return call.carry ? static_cast<int32_t>(dos::word(call.ax)) : 0;
-}
-
 }  // namespace
 
 // Ctrl+C noticed by DOS: no output, the unfinished file goes, exit code 255.
 extern "C" void breakCaught() {
-    outputUsed = 0;
-    if (fileHandle != NoHandle) {
-        (void)closeHandle();
-        (void)deleteNamedFile();
-    }
-    terminate(console::ExitBreak);
+    console::textfile::removeUnfinished();
+    console::platform::leave(console::ExitBreak);
 }
+
+// ===== Writes to a handle ===================================================
+
+int32_t dosconsole::writeHandle(uint32_t handle, const char* bytes, size_t count) {
+    if (count == 0) {
+        return 0;
+    }
+    Registers call{dos::function(dos::WriteFile), handle, count, dos::offsetOf(bytes), 0, 0, false, false};
+    dos::callDos(call);
+    if (call.carry) {
+        return static_cast<int32_t>(dos::word(call.ax));
+    }
+    return dos::word(call.ax) < count ? console::ErrorDiskFull : 0;
+}
+
+// ===== The shared core's primitives ========================================
+
+namespace console::platform {
+
+void leave(uint8_t exitCode) {
+    restoreSystem();
+    Registers call{dos::function(dos::Terminate, exitCode), 0, 0, 0, 0, 0, false, false};
+    dos::callDos(call);
+    __builtin_unreachable();
+}
+
+char outputBuffer[256];
+const int32_t OutputCapacity = sizeof outputBuffer;
+
+void emit(const char* bytes, int32_t count) { bufferOutput(bytes, count); }
+
+// Standard output and standard error are the only streams.
+int32_t write(Stream stream, const char* bytes, int32_t count) {
+    return dosconsole::writeHandle(stream == Stream::StandardError ? dos::StandardError : dos::StandardOutput, bytes,
+                       static_cast<size_t>(count));
+}
+
+// The heap is one block, handed out from its start and never given back.
+void* claimMemory(size_t bytes) {
+    const size_t rounded = (bytes + HeapAlignment - 1) / HeapAlignment * HeapAlignment;
+    if (bytes > HeapCapacity || rounded > HeapCapacity - heapUsed) {
+        return nullptr;
+    }
+    void* block = heap + heapUsed;
+    heapUsed += rounded;
+    return block;
+}
+
+// The environment lies in another segment: each entry is copied.
+const char* environmentEntry(uint32_t& position) {
+    const uint16_t segment = environmentSegment();
+    if (segment == 0) {
+        return nullptr;
+    }
+    int32_t length = 0;
+    while (position < EnvironmentLimit) {
+        const auto character = static_cast<char>(dos::farByte(segment, position++));
+        if (character == '\0') {
+            break;
+        }
+        if (length < EntryCapacity) {
+            entryText[length++] = character;
+        }
+    }
+    entryText[length] = '\0';
+    return length != 0 ? entryText : nullptr;  // the empty entry closes the list
+}
+
+}  // namespace console::platform
 
 // ===== The console interface ==============================================
 
@@ -340,19 +326,9 @@ void endWithoutKeyboard(uint8_t exitCode) { endProcess(exitCode); }
 
 void drawOnScreen() {}
 
-int32_t cursorColumn() {
-    flushOutput();
-    Registers call{dos::function(VideoGetCursor), static_cast<uint32_t>(activePage()) << 8, 0, 0, 0, 0, false, false};
-    dos::callVideo(call);
-    return dos::lowByte(call.dx) + 1;
-}
+int32_t cursorColumn() { return dos::lowByte(cursorPosition()) + 1; }
 
-int32_t cursorRow() {
-    flushOutput();
-    Registers call{dos::function(VideoGetCursor), static_cast<uint32_t>(activePage()) << 8, 0, 0, 0, 0, false, false};
-    dos::callVideo(call);
-    return dos::highByte(call.dx) + 1;
-}
+int32_t cursorRow() { return dos::highByte(cursorPosition()) + 1; }
 
 void placeCursor(int32_t column, int32_t row) {
     if (column < 1 || column > columns || row < 1 || row > rows) {
@@ -368,21 +344,10 @@ void placeCursor(int32_t column, int32_t row) {
 int32_t screenColumns() { return columns; }
 int32_t screenRows() { return rows; }
 
-void platform::emit(const char* bytes, int32_t count) { ::emit(bytes, static_cast<size_t>(count)); }
 
 void endProcess(uint8_t exitCode) {
     flushOutput();
-    terminate(exitCode);
-}
-
-void runtimeError(int32_t errorNumber) {
-    char line[RuntimeErrorLineCapacity];
-    const auto used = static_cast<size_t>(formatRuntimeErrorLine(line, errorNumber));
-    flushOutput();
-    if (writeHandle(dos::StandardOutput, line, used) != 0) {
-        (void)writeHandle(dos::StandardError, line, used);
-    }
-    terminate(exitCodeFor(errorNumber));
+    platform::leave(exitCode);
 }
 
 // The time of day in milliseconds, with a day added for every reading below
@@ -458,90 +423,12 @@ const char* programPath() {
     return pathText;
 }
 
-const char* environmentValue(const char* name) {
-    const uint16_t segment = environmentSegment();
-    if (segment == 0) {
-        return nullptr;
-    }
-    uint32_t offset = 0;
-    while (offset < EnvironmentLimit && dos::farByte(segment, offset) != 0) {
-        uint32_t index = 0;
-        while (name[index] != '\0' && offset + index < EnvironmentLimit &&
-               upperCaseLetter(name[index]) == upperCaseLetter(static_cast<char>(dos::farByte(segment, offset + index)))) {
-            ++index;
-        }
-        if (name[index] == '\0' && offset + index < EnvironmentLimit && dos::farByte(segment, offset + index) == '=') {
-            // The environment lies in another segment: the value is copied.
-            uint32_t from = offset + index + 1;
-            int32_t length = 0;
-            while (length < ValueCapacity && from < EnvironmentLimit && dos::farByte(segment, from) != 0) {
-                valueText[length++] = static_cast<char>(dos::farByte(segment, from));
-                ++from;
-            }
-            valueText[length] = '\0';
-            return valueText;
-        }
-        while (offset < EnvironmentLimit && dos::farByte(segment, offset) != 0) {
-            ++offset;
-        }
-        ++offset;
-    }
-    return nullptr;
-}
-
-void* allocate(size_t bytes) {
-    const size_t rounded = (bytes + HeapAlignment - 1) / HeapAlignment * HeapAlignment;
-    if (bytes > HeapCapacity || rounded > HeapCapacity - heapUsed) {
-        runtimeError(ErrorOutOfMemory);
-    }
-    void* block = heap + heapUsed;
-    heapUsed += rounded;
-    return block;
-}
-
-// DOS files have no owner: `ownerOnly` has nothing to act on.
-int32_t createTextFile(const char* name, bool) {
-    Registers call{dos::function(dos::CreateFile), 0, 0, dos::offsetOf(name), 0, 0, false, false};
-    dos::callDos(call);
-    if (call.carry) {
-        return static_cast<int32_t>(dos::word(call.ax));
-    }
-    fileHandle = static_cast<int32_t>(dos::word(call.ax));
-    copyText(fileName, FileNameCapacity, name);
-    return 0;
-}
-
-void writeFileText(const char* text) { writeFileBytes(text, static_cast<size_t>(textLength(text))); }
-
-void writeFileText(const ShortText& text) { writeFileBytes(text.text, text.length); }
-
-void writeFileLineBreak() { writeFileBytes("\r\n", 2); }
-
-void closeFile() {
-    if (fileHandle == NoHandle) {
-        return;
-    }
-    const int32_t error = closeHandle();
-    if (error != 0) {
-        fileFailed(error);
-    }
-}
-
-void deleteFile() {
-    const int32_t error = deleteNamedFile();
-    if (error != 0) {
-        fileFailed(error);
-    }
-}
-
 // DOS writes no memory dumps.
 void protectSecrets() {}
 
-// COMMAND.COM knows no escape character in a SET line.
+// DOS text is in the code page: one byte, one character.
 bool textIsUtf8() { return false; }
 
-bool setLineNeedsCaretEscapes() { return false; }
-
-bool valueMayHoldRedirections() { return false; }
+CommandInterpreter commandInterpreter() { return CommandInterpreter::CommandCom; }
 
 }  // namespace console

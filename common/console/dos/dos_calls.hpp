@@ -5,6 +5,7 @@
 // compiler's own segment registers never change.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dos {
@@ -23,14 +24,37 @@ struct Registers {
 };
 
 // Runs `int Vector`. BP is saved around the call because some BIOSes lose it.
+// The registers are loaded from and stored back to the structure inside the
+// assembly, through EBX, which is pushed meanwhile: with all six registers as
+// operands the compiler would have to spill every one of them.
 template <uint8_t Vector>
 inline void interrupt(Registers& registers) {
-    __asm__ volatile("pushl %%ebp\n\tint %[vector]\n\tpopl %%ebp"
-                     : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx), "+d"(registers.dx),
-                       "+S"(registers.si), "+D"(registers.di), "=@ccc"(registers.carry),
-                       "=@ccz"(registers.zero)
-                     : [vector] "i"(Vector)
-                     : "memory");
+    __asm__ volatile(
+        "pushl %%ebp\n\t"
+        "pushl %%ebx\n\t"
+        "movl %c[ax](%%ebx), %%eax\n\t"
+        "movl %c[cx](%%ebx), %%ecx\n\t"
+        "movl %c[dx](%%ebx), %%edx\n\t"
+        "movl %c[si](%%ebx), %%esi\n\t"
+        "movl %c[di](%%ebx), %%edi\n\t"
+        "movl %c[bx](%%ebx), %%ebx\n\t"
+        "int %[vector]\n\t"
+        "xchgl %%ebx, (%%esp)\n\t"  // neither this nor the moves change the flags
+        "movl %%eax, %c[ax](%%ebx)\n\t"
+        "movl %%ecx, %c[cx](%%ebx)\n\t"
+        "movl %%edx, %c[dx](%%ebx)\n\t"
+        "movl %%esi, %c[si](%%ebx)\n\t"
+        "movl %%edi, %c[di](%%ebx)\n\t"
+        "setc %c[carry](%%ebx)\n\t"
+        "setz %c[zero](%%ebx)\n\t"
+        "popl %c[bx](%%ebx)\n\t"
+        "popl %%ebp"
+        :
+        : "b"(&registers), [vector] "i"(Vector), [ax] "i"(offsetof(Registers, ax)),
+          [bx] "i"(offsetof(Registers, bx)), [cx] "i"(offsetof(Registers, cx)), [dx] "i"(offsetof(Registers, dx)),
+          [si] "i"(offsetof(Registers, si)), [di] "i"(offsetof(Registers, di)),
+          [carry] "i"(offsetof(Registers, carry)), [zero] "i"(offsetof(Registers, zero))
+        : "eax", "ecx", "edx", "esi", "edi", "cc", "memory");
 }
 
 constexpr uint8_t DosVector = 0x21;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "process.hpp"
+
 namespace posixsignals {
 namespace {
 
@@ -95,7 +97,7 @@ void onSignal(int number, siginfo_t* info, void*) {
             if (raisedByTheProcess(number, info)) {
                 // Returning re-runs the fault, or abort raises again: with the
                 // default action back, that ends the process by this signal.
-                console::posix::leaveAtOnce();
+                posixprocess::restoreAndRemove();
                 setDefault(number);
                 return;
             }

@@ -2,7 +2,7 @@
 // The handler only records the signal and wakes the key wait through a pipe;
 // the console acts on it in its normal flow. Only a fault the process caused
 // itself (or an abort it raised), after which the flow cannot go on, is
-// cleaned up in the handler, through leaveAtOnce.
+// cleaned up in the handler, through posixprocess::restoreAndRemove.
 #pragma once
 
 namespace posixsignals {
@@ -35,11 +35,3 @@ void stopHere();
 [[noreturn]] void endBy(int number, int exitCode);
 
 }  // namespace posixsignals
-
-namespace console::posix {
-
-// Restores the terminal and removes the unfinished output file using only
-// calls that are safe inside a signal handler. Defined by the console.
-void leaveAtOnce();
-
-}  // namespace console::posix

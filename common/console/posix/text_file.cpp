@@ -14,8 +14,12 @@
 // - the folder is held open, so that a folder renamed or swapped meanwhile
 //   does not move the removal elsewhere;
 // - the open never waits: a FIFO without a reader fails at once;
-// - a secret goes only to a regular file, terminal or pipe of the user's
-//   own, made private before anything is written.
+// - in a folder others may write to, a name that is there already is taken
+//   only from the user or the folder's owner: anyone else may have put it
+//   there to read or change the answer;
+// - a secret goes only to a new regular file of the user's own, private
+//   from the start, or to a terminal or pipe of the user's own. An existing
+//   file is never reused for it: someone may hold it open from before.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,13 +32,14 @@
 #include <cstring>
 
 #include "console.hpp"
-#include "output_writes.hpp"
+#include "fresh_file.hpp"
+#include "process.hpp"
+#include "screen_output.hpp"
 #include "text_file.hpp"
 
 namespace {
 
 constexpr mode_t SharedMode = 0666;  // less the umask, as usual
-constexpr mode_t PrivateMode = 0600;
 
 #ifdef O_PATH
 constexpr int FolderOpenFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;  // a folder we may search but not read
@@ -44,7 +49,7 @@ constexpr int FolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 // A signal handler may remove the file (see text_file.hpp).
 volatile sig_atomic_t fileFd = -1;
-volatile sig_atomic_t removable;  // a regular file: emptied on open, removed when unfinished
+volatile sig_atomic_t removable;  // a regular file: new or emptied, removed when unfinished
 int folderFd = -1;
 char baseName[PATH_MAX + 1];
 dev_t fileDevice;
@@ -56,9 +61,9 @@ void writeFileBytes(const char* bytes, size_t count) {
     if (fileFd < 0) {
         fileFailed(EBADF);
     }
-    console::posix::flushOutput();
-    console::posix::releaseTerminal();
-    const int32_t error = console::posix::writeAll(fileFd, bytes, count);
+    posixscreen::flushOutput();
+    posixprocess::releaseTerminal();
+    const int32_t error = posixprocess::writeAll(fileFd, bytes, count);
     if (error != 0) {
         fileFailed(error);
     }
@@ -92,23 +97,36 @@ bool streamAllowed(int fd, const struct stat& target, bool ownerOnly, bool throu
            (S_ISCHR(target.st_mode) && isStandardStream(target));
 }
 
-// Makes a regular file ready for the answer: owner and mode checked and set
-// for a secret before anything is written, then emptied. A file with another
+// Empties a regular file for an answer without a secret. A file with another
 // name as well may be someone else's file linked into a shared folder, as a
 // symlink might be: it is left alone.
-int prepareRegularFile(int fd, const struct stat& target, bool ownerOnly) {
+int prepareRegularFile(int fd, const struct stat& target) {
     if (target.st_nlink > 1) {
         return EMLINK;
     }
-    if (ownerOnly) {
-        if (target.st_uid != geteuid()) {
-            return EACCES;
-        }
-        if (fchmod(fd, PrivateMode) != 0) {
-            return errno;
-        }
-    }
     return ftruncate(fd, 0) == 0 ? 0 : errno;
+}
+
+// Whether users other than the folder's owner may add, remove and rename
+// names in it. The sticky bit does not count: it keeps others from removing
+// the user's names, not from putting their own there, and whether the system
+// then refuses to open those depends on its settings.
+bool othersMayWrite(const struct stat& folder) { return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+// Neither the user nor the folder's owner, who may change the folder anyway.
+bool someoneElses(uid_t owner, const struct stat& folder) { return owner != geteuid() && owner != folder.st_uid; }
+
+// Whether what was opened in a folder others may write to may have been put
+// there by someone else: by its owner or, through a symlink, by the link's.
+// What the link leads to counts too, since the link may have been swapped
+// between looking at it and opening it. One of the program's own standard
+// streams is the user's whoever made the name.
+bool preparedBySomeoneElse(const struct stat& target, bool throughLink, bool linkTrusted,
+                           const struct stat& folder) {
+    if (!someoneElses(target.st_uid, folder) && (!throughLink || linkTrusted)) {
+        return false;
+    }
+    return S_ISREG(target.st_mode) || !isStandardStream(target);
 }
 
 // Splits the name into its folder, opened, and its last component.
@@ -139,29 +157,68 @@ void closeFolder() {
     }
 }
 
-int openTarget(const char* name, bool ownerOnly) {
-    const int error = openFolder(name);
-    if (error != 0) {
-        return error;
+void keepFile(int fd, const struct stat& target) {
+    // In this order, for a signal handler that removes the file meanwhile.
+    fileDevice = target.st_dev;
+    fileInode = target.st_ino;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    removable = S_ISREG(target.st_mode) ? 1 : 0;
+    fileFd = fd;
+}
+
+// A secret for a regular file, or for a name with nothing there: a new file
+// of the user's own takes the name. A file of another user, or one with more
+// names, is refused and stays as it is; so is every file in a folder the
+// user may not write to, where no new file can be made.
+int putSecretFile(const struct stat* existing) {
+    if (existing != nullptr) {
+        if (existing->st_uid != geteuid()) {
+            return EACCES;
+        }
+        if (existing->st_nlink > 1) {
+            return EMLINK;
+        }
     }
+    int fd = -1;
+    struct stat made{};
+    const int32_t error = posixfile::putFreshFile(folderFd, baseName, fd, made);
+    if (error == 0) {
+        keepFile(fd, made);
+    }
+    return error;
+}
+
+// Opens what is at the name or, without a secret, makes a file where there
+// was nothing (`exists` false): a name put there since it was looked at is
+// refused. `sharedFolder` is the folder when others may write to it.
+int openInPlace(bool ownerOnly, bool exists, const struct stat* sharedFolder, bool linkTrusted) {
     // O_NONBLOCK: a FIFO without a reader fails at once instead of waiting.
     constexpr int Flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    const bool creating = !ownerOnly && !exists;
     bool throughLink = false;
-    int fd = openat(folderFd, baseName, Flags | O_CREAT | O_NOFOLLOW, ownerOnly ? PrivateMode : SharedMode);
+    int fd = openat(folderFd, baseName, Flags | O_NOFOLLOW | (creating ? O_CREAT | O_EXCL : 0), SharedMode);
     if (fd < 0 && errno == ELOOP) {
         // A symlink: followed only to look, never to create or empty.
         throughLink = true;
         fd = openat(folderFd, baseName, Flags);
     }
     if (fd < 0) {
-        return errno;
+        return creating && errno == EEXIST ? EAGAIN : errno;
     }
     struct stat target{};
     int refusal = 0;
+    // A file made just now is the user's, even where the file system gives
+    // it another owner (root on a network share, say).
     if (fstat(fd, &target) != 0) {
         refusal = errno;
+    } else if (!creating && sharedFolder != nullptr &&
+               preparedBySomeoneElse(target, throughLink, linkTrusted, *sharedFolder)) {
+        refusal = EACCES;
     } else if (S_ISREG(target.st_mode)) {
-        refusal = throughLink ? ELOOP : prepareRegularFile(fd, target, ownerOnly);
+        // A regular file through a link looks the same as a planted link to
+        // someone's file; one that appeared since the name was looked at is
+        // no new file of the user's own, as a secret needs.
+        refusal = throughLink ? ELOOP : ownerOnly ? EAGAIN : prepareRegularFile(fd, target);
     } else if (!streamAllowed(fd, target, ownerOnly, throughLink)) {
         refusal = EACCES;
     }
@@ -175,13 +232,29 @@ int openTarget(const char* name, bool ownerOnly) {
         close(fd);
         return refusal;
     }
-    // In this order, for a signal handler that removes the file meanwhile.
-    fileDevice = target.st_dev;
-    fileInode = target.st_ino;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    removable = S_ISREG(target.st_mode) ? 1 : 0;
-    fileFd = fd;
+    keepFile(fd, target);
     return 0;
+}
+
+int openTarget(const char* name, bool ownerOnly) {
+    const int error = openFolder(name);
+    if (error != 0) {
+        return error;
+    }
+    struct stat folder{};
+    if (fstat(folderFd, &folder) != 0) {
+        return errno;
+    }
+    struct stat entry{};
+    const bool exists = fstatat(folderFd, baseName, &entry, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT) {
+        return errno;
+    }
+    if (ownerOnly && (!exists || S_ISREG(entry.st_mode))) {
+        return putSecretFile(exists ? &entry : nullptr);
+    }
+    const bool linkTrusted = exists && S_ISLNK(entry.st_mode) && !someoneElses(entry.st_uid, folder);
+    return openInPlace(ownerOnly, exists, othersMayWrite(folder) ? &folder : nullptr, linkTrusted);
 }
 
 // Removes the file by its name only while the name still refers to the
@@ -210,10 +283,20 @@ int removeOurFile() {
 namespace console {
 
 int32_t createTextFile(const char* name, bool ownerOnly) {
+    // A signal that ends the process waits until the file is either at its
+    // name and known to the removal, or not made at all.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) {
+        sigdelset(&all, fault);  // raised by the process itself: must not wait
+    }
+    sigprocmask(SIG_BLOCK, &all, &before);
     const int error = openTarget(name, ownerOnly);
     if (error != 0) {
         closeFolder();
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     return error;
 }
 

@@ -12,12 +12,9 @@
 // screen is as wide as the buffer, where output wraps, and as high as the
 // window; rows count from the window's top row.
 //
-// Without a console everything but reading a key works.
-//
-// The programs see every text in the console's code page, as the command
-// interpreter does when it reads a batch file: the command line, the program
-// path and the environment come from the system's wide texts, and file names
-// go back through them.
+// Without a console everything but reading a key works. Key events become
+// key bytes in key_events.cpp; the command line, the program path and the
+// environment come in the console's code page from process_texts.cpp.
 //
 // Ctrl+C and Ctrl+Break reach the program through the console control
 // handler, which runs on a thread of the system's: it only counts the break
@@ -32,6 +29,7 @@
 
 #include "characters.hpp"
 #include "console.hpp"
+#include "key_events.hpp"
 #include "keys.hpp"
 #include "platform.hpp"
 #include "text_file.hpp"
@@ -41,10 +39,8 @@ namespace {
 
 // ===== Limits and timings ===============================================
 
-constexpr size_t OutputCapacity = 16384;
 constexpr int32_t KeyQueueCapacity = 1024;
 constexpr DWORD RecordBatch = 64;
-constexpr DWORD PathCapacity = 32768;  // the longest path Windows knows
 constexpr UINT ExitCodeLimit = 255;
 
 // Input modes that would let the console act on keys before the program
@@ -75,179 +71,6 @@ uint8_t keyQueue[KeyQueueCapacity];
 int32_t keyHead;
 int32_t keyCount;
 INPUT_RECORD records[RecordBatch];
-
-// ===== Output =============================================================
-
-char outputBuffer[OutputCapacity];
-size_t outputUsed;
-
-// ===== Process data =======================================================
-
-UINT codePage;
-const char* tail;
-const char* programPathText;
-const char* environmentBlock;
-
-// ===== Key decoding =======================================================
-
-// A key without a character code: its scan code alone, with Shift, and with
-// Ctrl. Shift leaves the cursor keys as they are, as on a PC; the forms the
-// PC gives codes of their own that nothing acts on are unknown keys.
-struct ExtendedKey {
-    WORD virtualKey;
-    uint8_t plain;
-    uint8_t shifted;
-    uint8_t ctrl;
-};
-
-constexpr uint8_t None = scan::Unknown;
-
-constexpr uint8_t functionKey(int32_t number) { return static_cast<uint8_t>(scan::F1 + number - 1); }
-
-constexpr ExtendedKey extendedKeys[] = {
-    {VK_HOME, scan::Home, scan::Home, scan::CtrlHome},
-    {VK_UP, scan::Up, scan::Up, None},
-    {VK_PRIOR, scan::PageUp, scan::PageUp, scan::CtrlPageUp},
-    {VK_LEFT, scan::Left, scan::Left, scan::CtrlLeft},
-    {VK_RIGHT, scan::Right, scan::Right, scan::CtrlRight},
-    {VK_END, scan::End, scan::End, scan::CtrlEnd},
-    {VK_DOWN, scan::Down, scan::Down, None},
-    {VK_NEXT, scan::PageDown, scan::PageDown, scan::CtrlPageDown},
-    {VK_INSERT, scan::Insert, scan::Insert, None},
-    {VK_DELETE, scan::Delete, scan::Delete, None},
-    {VK_F1, functionKey(1), None, None},
-    {VK_F2, functionKey(2), None, None},
-    {VK_F3, functionKey(3), None, None},
-    {VK_F4, functionKey(4), None, None},
-    {VK_F5, functionKey(5), None, None},
-    {VK_F6, functionKey(6), None, None},
-    {VK_F7, functionKey(7), None, None},
-    {VK_F8, functionKey(8), None, None},
-    {VK_F9, functionKey(9), None, None},
-    {VK_F10, functionKey(10), None, None},
-    {VK_F11, scan::F11, None, None},
-    {VK_F12, scan::F12, None, None},
-};
-
-constexpr DWORD CtrlKeys = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
-constexpr DWORD AltKeys = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
-constexpr DWORD ShiftKeys = SHIFT_PRESSED;
-
-constexpr WORD FirstLetterKey = 'A';
-constexpr WORD LastLetterKey = 'Z';
-constexpr WORD TwoKey = '2';
-
-// What one key press gives: no byte, one byte, the bytes of one character
-// (a UTF-8 sequence, or a character of a multi-byte code page), or 0 and a
-// scan code.
-struct KeyBytes {
-    int32_t count;
-    uint8_t bytes[characters::LongestSequence];
-};
-
-constexpr KeyBytes noKey() { return KeyBytes{0, {0, 0, 0, 0}}; }
-constexpr KeyBytes characterKey(uint8_t character) { return KeyBytes{1, {character, 0, 0, 0}}; }
-constexpr KeyBytes extendedKey(uint8_t scanCode) { return KeyBytes{2, {keys::Extended, scanCode, 0, 0}}; }
-
-constexpr wchar_t FirstNonAscii = 0x80;
-constexpr wchar_t FirstHighSurrogate = 0xD800;
-constexpr wchar_t FirstLowSurrogate = 0xDC00;
-constexpr wchar_t LastLowSurrogate = 0xDFFF;
-constexpr uint32_t FirstSupplementary = 0x10000;
-constexpr int SurrogateBits = 10;
-
-// A character beyond the basic plane comes as two key events, a high and a
-// low surrogate; the first waits here for the second.
-wchar_t highSurrogate;
-
-UINT consoleCodePage();
-
-// The bytes of a typed character beyond ASCII: UTF-8 where the console's
-// code page is UTF-8, else the code page's own. A character the code page
-// cannot hold is no key, rather than a "?" the user never typed.
-KeyBytes textKey(wchar_t unit) {
-    const wchar_t high = highSurrogate;
-    highSurrogate = 0;
-    if (unit < FirstNonAscii) {
-        return characterKey(static_cast<uint8_t>(unit));
-    }
-    if (unit >= FirstHighSurrogate && unit < FirstLowSurrogate) {
-        highSurrogate = unit;
-        return noKey();
-    }
-    wchar_t units[2] = {unit, 0};
-    int unitCount = 1;
-    uint32_t codePoint = unit;
-    if (unit >= FirstLowSurrogate && unit <= LastLowSurrogate) {
-        if (high == 0) {
-            return noKey();  // half a character
-        }
-        units[0] = high;
-        units[1] = unit;
-        unitCount = 2;
-        codePoint = FirstSupplementary + ((static_cast<uint32_t>(high - FirstHighSurrogate) << SurrogateBits) |
-                                          static_cast<uint32_t>(unit - FirstLowSurrogate));
-    }
-    KeyBytes key = noKey();
-    if (console::textIsUtf8()) {
-        key.count = characters::encodeUtf8(codePoint, reinterpret_cast<char*>(key.bytes));
-        return key;
-    }
-    BOOL usedDefault = FALSE;
-    const int length = WideCharToMultiByte(consoleCodePage(), WC_NO_BEST_FIT_CHARS, units, unitCount,
-                                           reinterpret_cast<char*>(key.bytes), sizeof key.bytes, nullptr,
-                                           &usedDefault);
-    if (length <= 0 || usedDefault) {
-        return noKey();
-    }
-    key.count = length;
-    return key;
-}
-
-KeyBytes decodeKeyEvent(const KEY_EVENT_RECORD& event) {
-    const DWORD state = event.dwControlKeyState;
-    const bool ctrl = (state & CtrlKeys) != 0;
-    const bool alt = (state & AltKeys) != 0;
-    const wchar_t character = event.uChar.UnicodeChar;
-    if (!event.bKeyDown) {
-        // Alt and digits on the keypad type their character when Alt goes up.
-        return (event.wVirtualKeyCode == VK_MENU && character != 0) ? textKey(character) : noKey();
-    }
-    for (const ExtendedKey& key : extendedKeys) {
-        if (key.virtualKey == event.wVirtualKeyCode) {
-            if (alt) {
-                return extendedKey(scan::Unknown);
-            }
-            if (ctrl) {
-                return extendedKey(key.ctrl);
-            }
-            return extendedKey((state & ShiftKeys) != 0 ? key.shifted : key.plain);
-        }
-    }
-    // AltGr is Ctrl and Alt together and types a character of its own.
-    if (alt && !ctrl) {
-        return character != 0 ? extendedKey(scan::Unknown) : noKey();
-    }
-    if (event.wVirtualKeyCode == VK_ESCAPE) {
-        return characterKey(keys::Escape);  // some consoles give it no character
-    }
-    if (character != 0) {
-        return textKey(character);  // Ctrl+Enter is 10 and Ctrl+Backspace 127, as on a PC
-    }
-    if (event.wVirtualKeyCode == VK_RETURN) {
-        return characterKey(keys::Enter);
-    }
-    if (event.wVirtualKeyCode == VK_BACK) {
-        return characterKey(keys::Backspace);
-    }
-    if (ctrl && event.wVirtualKeyCode >= FirstLetterKey && event.wVirtualKeyCode <= LastLetterKey) {
-        return characterKey(static_cast<uint8_t>(event.wVirtualKeyCode - FirstLetterKey + 1));
-    }
-    if (ctrl && (state & ShiftKeys) == 0 && event.wVirtualKeyCode == TwoKey) {
-        return extendedKey(scan::CtrlTwo);
-    }
-    return noKey();  // Shift, Ctrl, Alt alone and keys the PC has no code for
-}
 
 void pushKeyByte(uint8_t byte) {
     if (keyCount < KeyQueueCapacity) {
@@ -311,10 +134,6 @@ int32_t errorNumberFor(DWORD error) {
     return static_cast<int32_t>(error > INT32_MAX ? INT32_MAX : error);
 }
 
-UINT exitCodeFor(int32_t errorNumber) {
-    return console::runtimeErrorExitCode(errorNumber);
-}
-
 // Writes the whole block or reports the error number (0 for success).
 int32_t writeAll(HANDLE handle, const char* bytes, size_t count) {
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
@@ -335,41 +154,6 @@ int32_t writeAll(HANDLE handle, const char* bytes, size_t count) {
     return 0;
 }
 
-[[noreturn]] void endNow(int32_t errorNumber) {
-    leaveConsole();
-    ExitProcess(exitCodeFor(errorNumber));
-}
-
-// Standard output itself failed: the report goes to standard error.
-[[noreturn]] void standardOutputFailed(int32_t errorNumber) {
-    outputUsed = 0;
-    char line[console::RuntimeErrorLineCapacity];
-    const auto length = static_cast<size_t>(console::formatRuntimeErrorLine(line, errorNumber));
-    (void)writeAll(GetStdHandle(STD_ERROR_HANDLE), line, length);
-    endNow(errorNumber);
-}
-
-void flushOutput() {
-    if (outputUsed == 0) {
-        return;
-    }
-    const size_t count = outputUsed;
-    outputUsed = 0;
-    const int32_t error = writeAll(outputHandle, outputBuffer, count);
-    if (error != 0) {
-        standardOutputFailed(error);
-    }
-}
-
-void emit(const char* bytes, size_t count) {
-    for (size_t index = 0; index < count; ++index) {
-        if (outputUsed == OutputCapacity) {
-            flushOutput();
-        }
-        outputBuffer[outputUsed++] = bytes[index];
-    }
-}
-
 HANDLE openConsole(const char* name) {
     return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, 0, nullptr);
@@ -377,26 +161,6 @@ HANDLE openConsole(const char* name) {
 
 bool screenInfo(CONSOLE_SCREEN_BUFFER_INFO& info) {
     return GetConsoleScreenBufferInfo(screenHandle, &info) != 0;
-}
-
-UINT consoleCodePage() {
-    if (codePage == 0) {
-        codePage = GetConsoleOutputCP();
-        if (codePage == 0) {
-            codePage = GetOEMCP();  // no console: what one would start with
-        }
-    }
-    return codePage;
-}
-
-// `count` wide characters, NULs included, as a new text in the console's
-// code page; characters it lacks become its default character.
-char* consoleText(const wchar_t* text, int count) {
-    const int size = WideCharToMultiByte(consoleCodePage(), 0, text, count, nullptr, 0, nullptr, nullptr);
-    auto* converted = static_cast<char*>(console::allocate(static_cast<size_t>(size) + 1));
-    WideCharToMultiByte(consoleCodePage(), 0, text, count, converted, size, nullptr, nullptr);
-    converted[size] = '\0';
-    return converted;
 }
 
 void readScreenSize() {
@@ -450,7 +214,7 @@ void readPendingInput() {
                 continue;
             }
             const KEY_EVENT_RECORD& event = records[index].Event.KeyEvent;
-            const KeyBytes key = decodeKeyEvent(event);
+            const console::windows::KeyBytes key = console::windows::decodeKeyEvent(event);
             const WORD repeats = event.wRepeatCount == 0 ? 1 : event.wRepeatCount;
             for (WORD press = 0; press < repeats && keyCount + key.count <= KeyQueueCapacity; ++press) {
                 for (int32_t byte = 0; byte < key.count; ++byte) {
@@ -476,7 +240,7 @@ const char* programName() {
 // A key is needed and there is no console to read it from: one line on
 // standard error, and the run ends as a run-time error whose file is gone.
 [[noreturn]] void noConsole(UINT exitCode) {
-    flushOutput();
+    console::flushOutput();
     char line[MAX_PATH + 64];
     const char* name = programName();
     size_t length = 0;
@@ -496,7 +260,7 @@ const char* programName() {
 // arrived.
 void waitForInput(DWORD timeoutMs) {
     if (inputHandle == INVALID_HANDLE_VALUE) {
-        noConsole(exitCodeFor(console::ErrorNoKeyboard));
+        noConsole(console::runtimeErrorExitCode(console::ErrorNoKeyboard));
     }
     const HANDLE waits[2] = {inputHandle, breakEvent};
     const DWORD result = WaitForMultipleObjects(2, waits, FALSE, timeoutMs);
@@ -655,105 +419,43 @@ void placeCursor(int32_t column, int32_t row) {
 int32_t screenColumns() { return columns; }
 int32_t screenRows() { return rows; }
 
-void platform::emit(const char* bytes, int32_t count) { ::emit(bytes, static_cast<size_t>(count)); }
+void platform::emit(const char* bytes, int32_t count) { bufferOutput(bytes, count); }
 
-void endProcess(uint8_t exitCode) {
-    flushOutput();
+char platform::outputBuffer[16384];
+const int32_t platform::OutputCapacity = sizeof platform::outputBuffer;
+
+// A run-time error before setUp still reports on standard output.
+int32_t platform::write(Stream stream, const char* bytes, int32_t count) {
+    if (stream == Stream::StandardError) {
+        return writeAll(GetStdHandle(STD_ERROR_HANDLE), bytes, static_cast<size_t>(count));
+    }
+    if (stream == Stream::ErrorReport && outputHandle == INVALID_HANDLE_VALUE) {
+        outputHandle = GetStdHandle(STD_OUTPUT_HANDLE);
+    }
+    return writeAll(outputHandle, bytes, static_cast<size_t>(count));
+}
+
+void platform::leave(uint8_t exitCode) {
     leaveConsole();
     ExitProcess(exitCode);
 }
 
-void runtimeError(int32_t errorNumber) {
-    char line[RuntimeErrorLineCapacity];
-    const auto length = static_cast<size_t>(formatRuntimeErrorLine(line, errorNumber));
+void endProcess(uint8_t exitCode) {
     flushOutput();
-    if (outputHandle == INVALID_HANDLE_VALUE) {
-        outputHandle = GetStdHandle(STD_OUTPUT_HANDLE);
-    }
-    if (writeAll(outputHandle, line, length) != 0) {
-        (void)writeAll(GetStdHandle(STD_ERROR_HANDLE), line, length);
-    }
-    endNow(errorNumber);
+    platform::leave(exitCode);
 }
 
 uint32_t clockMilliseconds() { return static_cast<uint32_t>(GetTickCount64()); }
 
-// The raw command line less the program name, which ends at its closing
-// quote when it begins with one and at the first blank otherwise.
-const char* commandTail() {
-    if (tail == nullptr) {
-        const wchar_t* next = GetCommandLineW();
-        if (*next == L'"') {
-            ++next;
-            while (*next != L'\0' && *next != L'"') {
-                ++next;
-            }
-            if (*next == L'"') {
-                ++next;
-            }
-        } else {
-            while (*next != L'\0' && *next != L' ' && *next != L'\t') {
-                ++next;
-            }
-        }
-        tail = consoleText(next, -1);
-    }
-    return tail;
-}
-
-int32_t splitArgumentCount() { return -1; }
-const char* splitArgument(int32_t) { return ""; }
-
-const char* programPath() {
-    if (programPathText == nullptr) {
-        static wchar_t path[PathCapacity];
-        const DWORD length = GetModuleFileNameW(nullptr, path, PathCapacity);
-        programPathText = consoleText(path, length < PathCapacity ? static_cast<int>(length) : 0);
-    }
-    return programPathText;
-}
-
-const char* environmentValue(const char* name) {
-    if (environmentBlock == nullptr) {
-        const wchar_t* block = GetEnvironmentStringsW();
-        if (block == nullptr) {
-            return nullptr;
-        }
-        // Entries end in NUL, and the block in one more.
-        int count = 0;
-        while (block[count] != L'\0' || (count > 0 && block[count - 1] != L'\0')) {
-            ++count;
-        }
-        environmentBlock = consoleText(block, count + 1);
-    }
-    // The entries for the drives' folders begin with "=", which never
-    // matches a name.
-    for (const char* entry = environmentBlock; *entry != '\0'; entry += std::strlen(entry) + 1) {
-        const char* value = environmentEntryValue(entry, name);
-        if (value != nullptr) {
-            return value;
-        }
-    }
-    return nullptr;
-}
-
-void* allocate(size_t bytes) {
-    void* block = std::malloc(bytes == 0 ? 1 : bytes);
-    if (block == nullptr) {
-        runtimeError(ErrorOutOfMemory);
-    }
-    return block;
-}
+void* platform::claimMemory(size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }
 
 // The system writes no dump of a console program unless someone set that up
 // for it; there is nothing to switch off here.
 void protectSecrets() {}
 
-bool textIsUtf8() { return consoleCodePage() == CP_UTF8; }
+bool textIsUtf8() { return windows::consoleCodePage() == CP_UTF8; }
 
-bool setLineNeedsCaretEscapes() { return true; }
-
-bool valueMayHoldRedirections() { return false; }
+CommandInterpreter commandInterpreter() { return CommandInterpreter::CmdExe; }
 
 }  // namespace console
 
@@ -761,11 +463,7 @@ int32_t console::windows::writeAll(HANDLE handle, const char* bytes, size_t coun
     return ::writeAll(handle, bytes, count);
 }
 
-void console::windows::flushOutput() { ::flushOutput(); }
-
 int32_t console::windows::errorNumberFor(DWORD error) { return ::errorNumberFor(error); }
-
-UINT console::windows::consoleCodePage() { return ::consoleCodePage(); }
 
 int main() {
     breakEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);

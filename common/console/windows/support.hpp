@@ -16,10 +16,6 @@ namespace console::windows {
 // success).
 int32_t writeAll(HANDLE handle, const char* bytes, size_t count);
 
-// Puts out what the program has written so far. A file that is the console
-// or standard output itself must show its lines after that.
-void flushOutput();
-
 // The run-time error number for a system error code.
 int32_t errorNumberFor(DWORD error);
 

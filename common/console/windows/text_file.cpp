@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "console.hpp"
+#include "platform.hpp"
 #include "text_file.hpp"
 #include "support.hpp"
 
@@ -37,7 +38,7 @@ void writeFileBytes(const char* bytes, size_t count) {
     if (fileHandle == INVALID_HANDLE_VALUE) {
         console::runtimeError(errorNumberFor(ERROR_INVALID_HANDLE));
     }
-    console::windows::flushOutput();
+    console::flushOutput();  // the console or standard output itself shows its lines first
     const int32_t error = console::windows::writeAll(fileHandle, bytes, count);
     if (error != 0) {
         console::runtimeError(error);

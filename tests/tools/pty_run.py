@@ -1,15 +1,22 @@
-"""Runs a built program on a pseudo-terminal of its own that this driver plays
-the terminal for: it sees every byte the program writes to the terminal and
+"""Runs a program on a pseudo-terminal of its own that the caller plays the
+terminal for: it sees every byte the program writes to the terminal and
 decides whether, and how late, a cursor query (ESC [ 6 n) is answered. tmux
-always answers at once; this driver can also never answer, or answer late.
+always answers at once; this one can also never answer, or answer late.
 
 The program is the leader of a new session whose controlling terminal is the
-pty, as under a shell. Only the Python standard library is used.
+pty, as under a shell, and finds every signal at its default action and none
+blocked, whatever the process that started the tests had ignored (nohup
+leaves SIGHUP ignored): what a test wants ignored, it asks for itself. Used
+by the end-to-end tests and by the benchmarks; only the Python standard
+library is used.
 
     run = PtyRun(["tapsel"], answer_after=None)   # a terminal that never answers
     run.wait_for(b"[Y,N] ")
     run.send(b"y")
     assert run.wait() == 1
+
+start() alone gives the bare program on a pty, for callers that read the
+terminal themselves.
 """
 
 import fcntl
@@ -19,15 +26,80 @@ import select
 import signal
 import struct
 import subprocess
-import sys
 import termios
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness  # noqa: E402
+import process_state
+import programs
 
 CURSOR_QUERY = b"\x1b[6n"
-TIMEOUT = harness.DEFAULT_TIMEOUT
+# Generous, since machines running the tests may be slow and busy; waits end
+# as soon as the awaited state shows.
+TIMEOUT = 10.0
+
+
+def open_pty(cols=80, rows=25):
+    """A fresh pseudo-terminal of cols x rows cells: (master, slave)."""
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+    return master, slave
+
+
+# Every signal a process can set an action for.
+_SIGNALS = [number for number in signal.valid_signals() if number not in (signal.SIGKILL, signal.SIGSTOP)]
+
+
+def changed_signals():
+    """The signals not at their default action here, which a child would
+    keep ignored across exec (the rest it finds at the default anyway)."""
+    return [number for number in _SIGNALS if signal.getsignal(number) is not signal.SIG_DFL]
+
+
+def default_signals(changed):
+    """In a child before exec: the `changed` signals back to their default
+    action and none blocked (both outlive exec, handlers do not). Only those,
+    as each costs a call in the child, which the benchmarks count."""
+    for number in changed:
+        try:
+            signal.signal(number, signal.SIG_DFL)
+        except (OSError, ValueError):
+            pass
+    signal.pthread_sigmask(signal.SIG_SETMASK, [])
+
+
+def executable(name):
+    """A path as given; a bare name is a built program."""
+    return name if os.sep in name else programs.program_path(name)
+
+
+def start(argv, slave, stdout=None, stderr=None, env=None, cwd=None, preexec=None):
+    """Starts `argv` (looked up in PATH as subprocess does) with the pty
+    `slave` as standard input and controlling terminal, and as standard
+    output and error unless `stdout`/`stderr` say otherwise (as subprocess
+    takes them). `env`: the whole environment (default this one's).
+    `preexec`: more set-up in the child, after the signals are reset, such as
+    ignoring one. Returns the Popen."""
+
+    changed = changed_signals()
+
+    def child():
+        default_signals(changed)
+        os.setsid()
+        fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+        if preexec is not None:
+            preexec()
+
+    return subprocess.Popen(argv, stdin=slave, stdout=slave if stdout is None else stdout,
+                            stderr=slave if stderr is None else stderr, env=env, cwd=cwd, preexec_fn=child,
+                            close_fds=True)
+
+
+def wait_with_usage(process):
+    """Waits for the end of a started program; returns its return code
+    (minus the signal number for a signal) and its resource usage."""
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    return process.returncode, usage
 
 
 def stty_g(fd):
@@ -43,52 +115,32 @@ class PtyRun:
     None for a terminal that never answers. `report`: the row and column
     reported. `stdout`: a file path, or "pipe", for standard output; None
     leaves it on the terminal. `type_ahead`: keys typed before the program
-    starts, waiting in the terminal for it. `preexec`: extra set-up in the child (before
-    exec), such as ignoring a signal. `env`: extra environment.
+    starts, waiting in the terminal for it. `preexec`: extra set-up in the
+    child (before exec), such as ignoring a signal. `env`: extra environment.
     """
 
     def __init__(self, argv, cols=80, rows=25, answer_after=0.0, report=(1, 1), stdout=None, env=None,
                  preexec=None, cwd=None, type_ahead=b""):
         self.answer_after = answer_after
         self.report = report
-        self.master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+        self.master, slave = open_pty(cols, rows)
         self.stty_before = stty_g(slave)
         if type_ahead:
             os.write(self.master, type_ahead)
-        slave_name = os.ttyname(slave)
         environment = dict(os.environ)
         environment.update(env or {})
         environment.setdefault("TERM", "xterm")
         self.stdout_path = None
-        out = slave
+        out = None
         if stdout == "pipe":
             out = subprocess.PIPE
         elif stdout is not None:
             self.stdout_path = pathlib.Path(stdout)
             out = open(stdout, "wb")
-
-        def child():
-            # The test decides what the program finds ignored, not the shell
-            # that started the test run (nohup leaves SIGHUP ignored).
-            for number in signal.valid_signals():
-                if number not in (signal.SIGKILL, signal.SIGSTOP):
-                    try:
-                        signal.signal(number, signal.SIG_DFL)
-                    except (OSError, ValueError):
-                        pass
-            os.setsid()
-            fd = os.open(slave_name, os.O_RDWR)  # becomes the controlling terminal
-            os.close(fd)
-            if preexec is not None:
-                preexec()
-
-        executable = argv[0] if os.sep in argv[0] else harness.program_path(argv[0])
         self.started = time.monotonic()
-        self.process = subprocess.Popen([executable, *argv[1:]], stdin=slave, stdout=out, stderr=subprocess.PIPE,
-                                        env=environment, cwd=cwd, preexec_fn=child, close_fds=True,
-                                        restore_signals=True)
-        if out is not slave and out is not subprocess.PIPE:
+        self.process = start([executable(argv[0]), *argv[1:]], slave, stdout=out, stderr=subprocess.PIPE,
+                             env=environment, cwd=cwd, preexec=preexec)
+        if out is not None and out is not subprocess.PIPE:
             out.close()
         self.slave = slave  # kept open, so that the terminal outlives the program for stty
         self.screen = bytearray()  # every byte written to the terminal
@@ -157,7 +209,7 @@ class PtyRun:
         return time.monotonic() - self.started
 
     def waiting_without_limit(self):
-        return harness._blocked_forever(self.process.pid)
+        return process_state.blocked_forever(self.process.pid)
 
     def wait_key_wait(self, timeout=TIMEOUT):
         """Pumps until the program blocks for a key with no time limit."""
@@ -210,27 +262,9 @@ def run_without_terminal(argv, env=None, cwd=None, stdin=subprocess.DEVNULL):
     """Runs a program in a new session with no controlling terminal."""
     environment = dict(os.environ)
     environment.update(env or {})
-    executable = argv[0] if os.sep in argv[0] else harness.program_path(argv[0])
-    return subprocess.run([executable, *argv[1:]], stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          start_new_session=True, env=environment, cwd=cwd, timeout=TIMEOUT)
-
-
-def sanitized(name):
-    """Whether the built program runs under AddressSanitizer, which has
-    fault handlers of its own from before main and must be loaded first."""
-    completed = subprocess.run(["ldd", harness.program_path(name)], stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL, text=True)
-    return "libasan" in completed.stdout
-
-
-def sanitizer_options(name, *options):
-    """The environment that sets `options` for the sanitizer runtime of a
-    sanitized build (kept with any the caller already set); empty for a
-    plain build, where they would mean nothing."""
-    if not sanitized(name):
-        return {}
-    given = os.environ.get("ASAN_OPTIONS", "")
-    return {"ASAN_OPTIONS": ":".join([part for part in given.split(":") if part] + list(options))}
+    return subprocess.run([executable(argv[0]), *argv[1:]], stdin=stdin, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, start_new_session=True, env=environment, cwd=cwd,
+                          timeout=TIMEOUT)
 
 
 def ignore(signum):
@@ -238,4 +272,5 @@ def ignore(signum):
     return lambda: signal.signal(signum, signal.SIG_IGN)
 
 
-__all__ = ["PtyRun", "run_without_terminal", "ignore", "sanitized", "sanitizer_options", "stty_g", "CURSOR_QUERY"]
+__all__ = ["PtyRun", "start", "open_pty", "wait_with_usage", "run_without_terminal", "ignore", "stty_g",
+           "CURSOR_QUERY", "TIMEOUT"]

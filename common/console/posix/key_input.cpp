@@ -1,0 +1,319 @@
+// +---------------------------------------------------------------------+
+// | Key input on POSIX systems: the terminal's bytes, the key queue and |
+// | the waits, and the signals looked at in them. Only code for POSIX   |
+// | systems lives here.                                                 |
+// +---------------------------------------------------------------------+
+//
+// Bytes read from the terminal wait in the raw input until the key decoder
+// has made key bytes of them; those wait in the key queue for the program.
+// Signals (signals.cpp) only set a flag and wake the key wait through a
+// pipe; every wait here looks at them and does the work they ask for in the
+// normal flow.
+#include "key_input.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "console.hpp"
+#include "key_decoder.hpp"
+#include "keys.hpp"
+#include "platform.hpp"
+#include "process.hpp"
+#include "screen_output.hpp"
+#include "signals.hpp"
+#include "terminal_mode.hpp"
+
+namespace posixkeys {
+namespace {
+
+constexpr posixtiming::Nanoseconds NoWait = 0;
+constexpr int EscapeWaitMs = 50;       // tells a lone Esc from a sequence
+constexpr int DiscardReadsAtMost = 64; // a flood of type-ahead cannot hold up the prompt
+constexpr int32_t RawCapacity = 512;
+constexpr int32_t KeyQueueCapacity = 2 * RawCapacity + 8;
+
+struct CursorReport {
+    bool arrived;
+    int32_t column;
+    int32_t row;
+};
+
+struct KeyInput {
+    uint8_t raw[RawCapacity];
+    int32_t rawCount;
+    posixtiming::Nanoseconds rawArrival;  // when the latest raw bytes came
+    uint8_t queue[KeyQueueCapacity];
+    int32_t head;
+    int32_t count;
+    keydecoder::State decoding;
+    CursorReport report;  // the answer to the query, while decoding.cursorReportDue
+};
+
+KeyInput input;
+
+void pushKeyByte(uint8_t byte) {
+    if (input.count < KeyQueueCapacity) {
+        input.queue[(input.head + input.count) % KeyQueueCapacity] = byte;
+        ++input.count;
+    }
+}
+
+// A key of the console's own, when the queue has room for it.
+void pushExtendedKey(uint8_t scanCode) {
+    if (input.count + 2 <= KeyQueueCapacity) {
+        pushKeyByte(keys::Extended);
+        pushKeyByte(scanCode);
+    }
+}
+
+uint8_t popKeyByte() {
+    const uint8_t byte = input.queue[input.head];
+    input.head = (input.head + 1) % KeyQueueCapacity;
+    --input.count;
+    return byte;
+}
+
+bool queued(uint8_t scanCode) {
+    for (int32_t index = 0; index + 1 < input.count; ++index) {
+        if (input.queue[(input.head + index) % KeyQueueCapacity] == keys::Extended) {
+            ++index;  // the scan code
+            if (input.queue[(input.head + index) % KeyQueueCapacity] == scanCode) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Acts on the signals that arrived since the last look.
+void handleSignals() {
+    posixprocess::actOnEndings();
+    bool stoppedHere = false;
+    if (posixsignals::takeStop()) {
+        posixscreen::leaveForStop();
+        posixscreen::flushOutput();
+        posixterminal::restore();
+        posixsignals::stopHere();
+        stoppedHere = true;
+    }
+    if (posixsignals::takeContinue() && posixterminal::resumeRawMode()) {
+        // A continue that came while the mode was set (the process had been
+        // stopped for setting it in the background) is the same return.
+        (void)posixsignals::takeContinue();
+        // One drawing afresh does for continues that come together.
+        if (posixscreen::following() && !queued(scan::ScreenWrittenOver)) {
+            posixscreen::takeBack(stoppedHere);
+            pushExtendedKey(scan::ScreenWrittenOver);
+        }
+    }
+    if (posixsignals::takeResize() && posixscreen::takeNewSize()) {
+        pushExtendedKey(scan::ScreenResized);  // a program that draws hears of it as a key
+    }
+}
+
+enum class WaitResult { Input, TimedOut, Interrupted };
+
+// Waits for terminal input (or a signal) and appends what arrived to the raw
+// input. A terminal that has hung up ends the process as SIGHUP would.
+WaitResult waitForInput(posixtiming::Nanoseconds timeout) {
+    const int terminal = posixterminal::descriptor();
+    pollfd waits[2] = {{terminal, POLLIN, 0}, {posixsignals::wakeDescriptor(), POLLIN, 0}};
+    timespec limit = posixtiming::asTimespec(timeout);
+    const int ready = ppoll(waits, 2, timeout == posixtiming::NoDeadline ? nullptr : &limit, nullptr);
+    if (ready < 0) {
+        return WaitResult::Interrupted;
+    }
+    if (ready == 0) {
+        return WaitResult::TimedOut;
+    }
+    if ((waits[1].revents & POLLIN) != 0) {
+        posixsignals::drainWake();
+        return WaitResult::Interrupted;
+    }
+    if (input.rawCount == RawCapacity) {
+        return WaitResult::Input;  // the caller decodes before reading more
+    }
+    const ssize_t got = read(terminal, input.raw + input.rawCount, static_cast<size_t>(RawCapacity - input.rawCount));
+    if (got > 0) {
+        input.rawCount += static_cast<int32_t>(got);
+        input.rawArrival = posixtiming::now();
+        return WaitResult::Input;
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return WaitResult::Interrupted;
+    }
+    posixprocess::leave(posixprocess::ExitBySignal, SIGHUP);
+}
+
+// A key is needed and there is no terminal to read it from: one line on
+// standard error, and the run ends as a run-time error whose file is gone.
+[[noreturn]] void noTerminal(uint8_t exitCode) {
+    posixscreen::flushOutput();
+    char line[PATH_MAX + 64];
+    const int length = std::snprintf(line, sizeof line, "%s: no terminal to read a key from\n",
+                                     posixprocess::programName());
+    if (length > 0) {
+        (void)posixprocess::writeAll(STDERR_FILENO, line,
+                                     static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length)
+                                                                               : sizeof line - 1);
+    }
+    posixprocess::leave(exitCode);
+}
+
+// Turns raw bytes into key bytes while there is room for them. A cursor
+// report is kept while it is due; otherwise it was not waited for (any
+// longer) and is dropped.
+void decodeInput(bool inputComplete) {
+    while (input.rawCount > 0 && input.count + keydecoder::MostKeyBytes <= KeyQueueCapacity) {
+        // A full buffer cannot wait for more: it is decided as it stands.
+        const bool complete = inputComplete || input.rawCount == RawCapacity;
+        keydecoder::Decoded key = keydecoder::decodeKey(input.decoding, input.raw, input.rawCount, complete);
+        if (key.consumed == 0 && key.keyCount == 0) {
+            if (!complete) {
+                return;  // wait for the rest of the sequence
+            }
+            key.consumed = 1;  // complete input is always decided; a byte lost beats a hang
+        }
+        if (key.cursorReport && input.decoding.cursorReportDue) {
+            input.decoding.cursorReportDue = false;
+            input.report = CursorReport{true, key.reportColumn, key.reportRow};
+        }
+        for (int32_t index = 0; index < key.keyCount; ++index) {
+            pushKeyByte(key.keyBytes[index]);
+        }
+        std::memmove(input.raw, input.raw + key.consumed, static_cast<size_t>(input.rawCount - key.consumed));
+        input.rawCount -= key.consumed;
+    }
+}
+
+// Sleeps until a key is in the queue (true) or the deadline has passed
+// (false). Bytes that are no key (a late cursor report) wake it but do not
+// end it; an escape sequence cut short gets a short wait for its rest from
+// its latest byte on, then is decided as it stands.
+bool awaitKey(posixtiming::Nanoseconds deadline) {
+    posixterminal::beginRawMode();
+    if (posixterminal::descriptor() < 0) {
+        noTerminal(console::runtimeErrorExitCode(console::ErrorNoKeyboard));
+    }
+    for (;;) {
+        handleSignals();
+        if (input.count > 0) {
+            return true;
+        }
+        if (input.rawCount > 0) {
+            decodeInput(false);
+            if (input.count > 0) {
+                return true;
+            }
+        }
+        const posixtiming::Nanoseconds now = posixtiming::now();
+        posixtiming::Nanoseconds wakeAt = deadline;
+        if (input.rawCount > 0) {
+            const posixtiming::Nanoseconds decideAt = posixtiming::after(input.rawArrival, EscapeWaitMs);
+            if (now >= decideAt) {
+                decodeInput(true);
+                continue;
+            }
+            if (wakeAt == posixtiming::NoDeadline || decideAt < wakeAt) {
+                wakeAt = decideAt;
+            }
+        }
+        if (deadline != posixtiming::NoDeadline && now >= deadline) {
+            return false;
+        }
+        (void)waitForInput(posixtiming::timeLeft(wakeAt, now));
+    }
+}
+
+}  // namespace
+
+void setUp() { input.decoding.utf8 = console::textIsUtf8(); }
+
+void forget() {
+    explicit_bzero(input.raw, sizeof input.raw);
+    explicit_bzero(input.queue, sizeof input.queue);
+    input.rawCount = 0;
+    input.count = 0;
+}
+
+bool awaitCursorReport(posixtiming::Nanoseconds deadline, int32_t& column, int32_t& row) {
+    input.report = CursorReport{false, 0, 0};
+    input.decoding.cursorReportDue = true;
+    for (;;) {
+        // Keys typed around the report go to the key queue as they come.
+        decodeInput(false);
+        if (input.report.arrived) {
+            break;
+        }
+        const posixtiming::Nanoseconds now = posixtiming::now();
+        // Input still full after decoding has no room left in the key queue
+        // to reach the report.
+        if (now >= deadline || input.rawCount == RawCapacity) {
+            break;
+        }
+        (void)waitForInput(posixtiming::timeLeft(deadline, now));
+        handleSignals();
+    }
+    input.decoding.cursorReportDue = false;
+    column = input.report.column;
+    row = input.report.row;
+    return input.report.arrived;
+}
+
+}  // namespace posixkeys
+
+namespace console {
+
+uint8_t nextKeyByte() {
+    posixscreen::flushOutput();
+    (void)posixkeys::awaitKey(posixtiming::NoDeadline);
+    return posixkeys::popKeyByte();
+}
+
+bool keyWaiting() {
+    posixterminal::beginRawMode();
+    posixkeys::handleSignals();
+    posixkeys::KeyInput& input = posixkeys::input;
+    if (input.count == 0 && posixterminal::descriptor() >= 0) {
+        (void)posixkeys::waitForInput(posixkeys::NoWait);
+        posixkeys::handleSignals();
+        posixkeys::decodeInput(false);
+        if (input.count == 0 && input.rawCount > 0 &&
+            posixtiming::now() >= posixtiming::after(input.rawArrival, posixkeys::EscapeWaitMs)) {
+            posixkeys::decodeInput(true);
+        }
+    }
+    return input.count > 0;
+}
+
+bool keyWithin(uint32_t milliseconds) {
+    posixscreen::flushOutput();
+    return posixkeys::awaitKey(posixtiming::after(posixtiming::now(), milliseconds));
+}
+
+void discardTypeAhead() {
+    posixterminal::beginRawMode();
+    posixkeys::handleSignals();
+    if (posixterminal::descriptor() >= 0) {
+        for (int32_t reads = 0; reads < posixkeys::DiscardReadsAtMost &&
+                                posixkeys::waitForInput(posixkeys::NoWait) == posixkeys::WaitResult::Input;
+             ++reads) {
+            posixkeys::forget();
+        }
+        posixkeys::handleSignals();
+    }
+    posixkeys::forget();
+    posixscreen::flushOutput();
+}
+
+bool keyboardPresent() { return posixterminal::descriptor() >= 0; }
+
+void endWithoutKeyboard(uint8_t exitCode) { posixkeys::noTerminal(exitCode); }
+
+}  // namespace console

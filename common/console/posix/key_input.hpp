@@ -1,0 +1,25 @@
+// Key input, between the POSIX console files: the terminal's bytes decoded
+// into key bytes, and the answer to the cursor query picked out of them.
+// POSIX files only.
+#pragma once
+
+#include <cstdint>
+
+#include "timing.hpp"
+
+namespace posixkeys {
+
+// Readies key decoding for the run's character set.
+void setUp();
+
+// Keys may have been a secret (a masked line): nothing typed outlives this
+// in a buffer of the console's.
+void forget();
+
+// Waits until the terminal has answered the cursor query just sent, or the
+// deadline has passed; keys typed meanwhile are kept for the program.
+// Returns whether the answer came, with the position it tells (1-based, not
+// yet held to the screen).
+bool awaitCursorReport(posixtiming::Nanoseconds deadline, int32_t& column, int32_t& row);
+
+}  // namespace posixkeys

@@ -1,0 +1,249 @@
+// +---------------------------------------------------------------------+
+// | Screen output on POSIX systems: standard output, buffered, and the  |
+// | cursor followed while the program draws, with the one cursor query. |
+// | Only code for POSIX systems lives here.                             |
+// +---------------------------------------------------------------------+
+//
+// Output goes to standard output, buffered until the program next waits for
+// a key. A program that edits on the screen (drawOnScreen) writes to the
+// terminal itself, and its cursor is asked for once; after that the console
+// follows its own writes by the PC screen rule (wrap after the last column,
+// scroll after the bottom-right cell) and makes the terminal agree where
+// terminals differ (the deferred wrap). A program that only writes is never
+// made to wait for the terminal's answer.
+#include "screen_output.hpp"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console.hpp"
+#include "key_input.hpp"
+#include "platform.hpp"
+#include "process.hpp"
+#include "screen_follower.hpp"
+#include "terminal_mode.hpp"
+#include "timing.hpp"
+
+namespace posixscreen {
+namespace {
+
+constexpr int CursorQueryMs = 500;  // how long a terminal may take to answer
+constexpr size_t MoveCapacity = 40;  // the longest cursor move placeCursor sends
+
+struct Screen {
+    int32_t columns = console::DefaultScreenColumns;
+    int32_t rows = console::DefaultScreenRows;
+    int outputFd = STDOUT_FILENO;  // the terminal itself while drawing on the screen
+    bool drawing;    // drawOnScreen was called
+    bool following;  // writes are followed on the screen
+    screenfollower::Follower cursor =
+        screenfollower::start(console::DefaultScreenColumns, console::DefaultScreenRows, 1, 1, false);
+};
+
+Screen screen;
+
+int32_t clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : (value > high ? high : value); }
+
+void bufferBytes(const char* bytes, size_t count) { console::bufferOutput(bytes, static_cast<int32_t>(count)); }
+
+// The terminal holds the cursor in the last column after a character written
+// there, where the PC has already moved on: move it on explicitly.
+void settleWrap() {
+    if (screenfollower::settleBeforeMove(screen.cursor)) {
+        bufferBytes("\r\n", 2);
+    }
+}
+
+// Puts bytes out, following them on the screen while drawing on it. The
+// cursor was learnt before the first write of the drawing, so that every
+// write is followed, the wrap after the last column included.
+void emit(const char* bytes, size_t count) {
+    if (!screen.following) {
+        bufferBytes(bytes, count);
+        return;
+    }
+    screenfollower::Follower& cursor = screen.cursor;
+    cursor.columns = screen.columns;
+    cursor.rows = screen.rows;
+    cursor.utf8 = console::textIsUtf8();
+    static const char Replacement[] = "\xEF\xBF\xBD";  // U+FFFD
+    for (size_t index = 0; index < count; ++index) {
+        const bool replaced =
+            screenfollower::showsAsReplacement(cursor, bytes + index, static_cast<int32_t>(count - index));
+        const char* shown = replaced ? Replacement : bytes + index;
+        const int32_t length = replaced ? static_cast<int32_t>(sizeof Replacement - 1) : 1;
+        for (int32_t at = 0; at < length; ++at) {
+            if (screenfollower::follow(cursor, static_cast<uint8_t>(shown[at])).settleFirst) {
+                bufferBytes("\r\n", 2);
+            }
+            bufferBytes(shown + at, 1);
+        }
+    }
+    if (screenfollower::settleAtEnd(cursor)) {
+        bufferBytes("\r\n", 2);
+    }
+}
+
+// The one cursor query of the run, with a time limit, made once the
+// terminal is in raw mode. Without an answer the cursor is taken to stand at
+// the start of the bottom row; the console moves rows relatively, so a wrong
+// guess of the row still leaves the moves right. An answer that comes later
+// is dropped by the key decoder.
+void learnCursor() {
+    screen.cursor.column = 1;
+    screen.cursor.row = screen.rows;
+    if (!posixterminal::raw()) {
+        return;
+    }
+    flushOutput();
+    static const char query[] = "\x1b[6n";
+    if (posixprocess::writeAll(posixterminal::descriptor(), query, sizeof query - 1) != 0) {
+        return;
+    }
+    int32_t column = 0;
+    int32_t row = 0;
+    if (posixkeys::awaitCursorReport(posixtiming::after(posixtiming::now(), CursorQueryMs), column, row)) {
+        screen.cursor.column = clamp(column, 1, screen.columns);
+        screen.cursor.row = clamp(row, 1, screen.rows);
+    }
+}
+
+void appendDecimal(char* text, size_t& used, int32_t value) {
+    char digits[12];
+    int32_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (count > 0) {
+        text[used++] = digits[--count];
+    }
+}
+
+}  // namespace
+
+void readSize() {
+    winsize size{};
+    const int terminal = posixterminal::descriptor();
+    if ((terminal >= 0 && ioctl(terminal, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) ||
+        (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)) {
+        screen.columns = size.ws_col;
+        screen.rows = size.ws_row;
+    }
+}
+
+void flushOutput() {
+    posixprocess::actOnEndings();
+    console::flushOutput();
+}
+
+bool following() { return screen.following; }
+
+bool takeNewSize() {
+    readSize();
+    screen.cursor.column = clamp(screen.cursor.column, 1, screen.columns);
+    screen.cursor.row = clamp(screen.cursor.row, 1, screen.rows);
+    screen.cursor.wrapOwed = false;
+    return screen.drawing;
+}
+
+void leaveForStop() {
+    if (screen.following) {
+        emit("\r\n", 2);
+    }
+}
+
+void takeBack(bool stoppedHere) {
+    if (!stoppedHere) {
+        emit("\r\n", 2);  // after another's stop the cursor may stand anywhere in a row
+    }
+    flushOutput();
+    readSize();
+    screen.cursor.columns = screen.columns;
+    screen.cursor.rows = screen.rows;
+    screen.cursor.column = 1;
+    screen.cursor.row = screen.rows;
+    screen.cursor.wrapOwed = false;
+}
+
+}  // namespace posixscreen
+
+namespace console {
+
+void drawOnScreen() {
+    using posixscreen::screen;
+    if (screen.drawing) {
+        return;
+    }
+    screen.drawing = true;
+    posixterminal::beginRawMode();
+    if (posixterminal::descriptor() < 0) {
+        return;  // nothing to draw on: output stays where it was
+    }
+    posixscreen::flushOutput();
+    if (!posixterminal::standardOutputIsTerminal()) {
+        screen.outputFd = posixterminal::descriptor();
+    }
+    posixscreen::learnCursor();
+    screen.following = true;
+}
+
+int32_t cursorColumn() { return posixscreen::screen.cursor.column; }
+
+int32_t cursorRow() { return posixscreen::screen.cursor.row; }
+
+void placeCursor(int32_t column, int32_t row) {
+    using posixscreen::screen;
+    if (column < 1 || column > screen.columns || row < 1 || row > screen.rows) {
+        return;
+    }
+    posixscreen::settleWrap();
+    // Relative rows and an absolute column: right even when the terminal
+    // never told where the cursor was.
+    char sequence[posixscreen::MoveCapacity];
+    size_t used = 0;
+    const int32_t currentRow = screen.cursor.row;
+    if (row != currentRow) {
+        sequence[used++] = '\x1b';
+        sequence[used++] = '[';
+        posixscreen::appendDecimal(sequence, used, row < currentRow ? currentRow - row : row - currentRow);
+        sequence[used++] = row < currentRow ? 'A' : 'B';
+    }
+    if (column != screen.cursor.column) {
+        sequence[used++] = '\x1b';
+        sequence[used++] = '[';
+        posixscreen::appendDecimal(sequence, used, column);
+        sequence[used++] = 'G';
+    }
+    screen.cursor.column = column;
+    screen.cursor.row = row;
+    if (used > 0 && screen.following) {
+        posixscreen::bufferBytes(sequence, used);
+    }
+}
+
+int32_t screenColumns() { return posixscreen::screen.columns; }
+int32_t screenRows() { return posixscreen::screen.rows; }
+
+void platform::emit(const char* bytes, int32_t count) { posixscreen::emit(bytes, static_cast<size_t>(count)); }
+
+// Room for a whole redraw of the longest line, so that it goes out in one
+// write.
+char platform::outputBuffer[16384];
+const int32_t platform::OutputCapacity = sizeof platform::outputBuffer;
+
+// A signal that ends the process ends it before anything more reaches the
+// screen or standard output; the report of a failed write still goes out.
+int32_t platform::write(Stream stream, const char* bytes, int32_t count) {
+    int descriptor = STDERR_FILENO;
+    if (stream != Stream::StandardError) {
+        posixprocess::actOnEndings();
+        descriptor = stream == Stream::Output ? posixscreen::screen.outputFd : STDOUT_FILENO;
+    }
+    return posixprocess::writeAll(descriptor, bytes, static_cast<size_t>(count));
+}
+
+}  // namespace console
