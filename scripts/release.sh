@@ -11,9 +11,9 @@
 #                                               README.txt, LICENSE.txt
 #   tapsel-envask-VERSION-dos.zip               TAPSEL.COM, ENVASK.COM,
 #                                               README.TXT, LICENSE.TXT
+#   SHA256SUMS
 # The zips' readmes are packaging/README-windows.txt and README-dos.txt,
 # plain text for those systems.
-#   SHA256SUMS
 # Every archive is reproducible: the same commit gives the same bytes, with
 # the commit's time as every file's time (SOURCE_DATE_EPOCH, unless set),
 # files in name order, owned by root.

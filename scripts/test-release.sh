@@ -76,8 +76,10 @@ done
 deb=dist/tapsel-envask_${version}_amd64.deb
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 # No error and no warning from lintian, pedantic; an override only below a
-# comment that says why.
-if ! lintian --pedantic --info --show-overrides --fail-on error,warning "$deb" > "$work/lintian.log" 2>&1 ||
+# comment that says why. lintian leaves a folder of its own in TMPDIR.
+mkdir "$work/lintian-tmp"
+if ! TMPDIR=$work/lintian-tmp lintian --pedantic --info --show-overrides --fail-on error,warning "$deb" \
+    > "$work/lintian.log" 2>&1 ||
     grep -q '^[EW]: ' "$work/lintian.log"; then
   cat "$work/lintian.log"
   fail "lintian reports errors or warnings on the package"
