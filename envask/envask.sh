@@ -5,7 +5,7 @@
 #
 # for example
 #
-#     . /usr/local/bin/envask.sh
+#     . /usr/local/share/tapsel-envask/envask.sh
 #     envask_read city -p "City: " -l 40
 #     case $? in
 #         0) echo "You typed: $city" ;;
@@ -26,12 +26,13 @@
 # left behind whatever ends the script. NAME must be a shell identifier; the
 # names beginning with "_envask_" are the function's own.
 #
-# The program is $ENVASK_PROGRAM when set, else the envask beside this file
-# (found when the shell tells sourced scripts their own path, as bash and zsh
-# do; dash and other plain sh do not), else the one on PATH. A relative path
-# is made absolute when this file is sourced, so that a later change of the
-# current folder cannot bring another program in; a bare name is a command
-# found on PATH.
+# The program is $ENVASK_PROGRAM when set, else the bin/envask of the prefix
+# this file was installed into (PREFIX/share/tapsel-envask/envask.sh; in the
+# build tree, the envask beside this file), found when the shell tells
+# sourced scripts their own path, as bash and zsh do (dash and other plain
+# sh do not), else the one on PATH. A relative path is made absolute when
+# this file is sourced, so that a later change of the current folder cannot
+# bring another program in; a bare name is a command found on PATH.
 
 # The program that $ENVASK_PROGRAM names: a bare name is a command, found on
 # PATH as the shell would find it, never in the current folder; a path is
@@ -60,17 +61,32 @@ if [ -n "${BASH_SOURCE:-}" ]; then
 elif [ -n "${ZSH_VERSION:-}" ]; then
     eval '_envask_source=${(%):-%x}'
 fi
-_envask_beside=
+# The folder this file was sourced from, made absolute, and the envask that
+# belongs with it: the prefix's bin/envask when the file is installed, the
+# one beside it in the build tree.
+_envask_home=
 case $_envask_source in
-    */*) _envask_beside=$(_envask_absolute "${_envask_source%/*}/envask") ;;
-    ?*) [ -f "./$_envask_source" ] && _envask_beside=$(_envask_absolute envask) ;;
+    /*/*) _envask_home=${_envask_source%/*} ;;
+    /*) _envask_home=/ ;;
+    */*) _envask_home=./${_envask_source%/*} ;;
+    ?*) [ -f "./$_envask_source" ] && _envask_home=. ;;
+esac
+if [ -n "$_envask_home" ]; then
+    _envask_home=$(cd -P -- "$_envask_home" 2>/dev/null && pwd -P) || _envask_home=
+fi
+_envask_beside=
+case $_envask_home in
+    '') ;;
+    */share/tapsel-envask) _envask_beside=${_envask_home%/share/tapsel-envask}/bin/envask ;;
+    /) _envask_beside=/envask ;;
+    *) _envask_beside=$_envask_home/envask ;;
 esac
 _envask_given=
 if [ -n "${ENVASK_PROGRAM:-}" ]; then
     _envask_given=$(_envask_named "$ENVASK_PROGRAM")
     _envask_given_as=$ENVASK_PROGRAM
 fi
-unset _envask_source
+unset _envask_source _envask_home
 
 envask_read() {
     if [ $# -lt 1 ]; then

@@ -9,6 +9,11 @@
 #include "set_line.hpp"
 #include "whole_number.hpp"
 
+// The build passes the project's major version, so that it is written down once.
+#ifndef PROGRAM_VERSION_MAJOR
+#error "PROGRAM_VERSION_MAJOR must come from the build: the project's major version"
+#endif
+
 namespace {
 
 constexpr const char* OptionString = "BbF:f:HhL:l:MmNnOoP:p:UuV:v:";
@@ -133,7 +138,7 @@ void runInput() {
 }
 
 void showHelp() {
-    writeLine("Envask * Version 7 * Copyright (c) the Envask developers");
+    writeLine("Envask * Version " PROGRAM_VERSION_MAJOR " * Copyright (c) the Envask developers");
     writeLine("");
     writeLine("Usage: envask -v var -f filename [-l length] [-p prompt] [-b] [-m] [-n] [-o]");
     writeLine("              [-u]");

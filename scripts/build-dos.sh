@@ -19,8 +19,10 @@ target_flags="-flto -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtt
   -ffunction-sections -fdata-sections"
 warnings="-Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wcast-qual -Wold-style-cast
   -Wnon-virtual-dtor -Wundef -Werror"
-# The version of the release, as the CMake builds get it.
-defines="-DPROGRAM_VERSION=\"$(sh "$root/scripts/project-version.sh")\""
+# The version of the release, as the CMake builds get it; DOS ends the
+# version line in CR LF like every other line.
+version=$(sh "$root/scripts/project-version.sh")
+defines="-DPROGRAM_VERSION=\"$version\" -DPROGRAM_VERSION_MAJOR=\"${version%%.*}\" -DPROGRAM_VERSION_LINE_FEED=0"
 platform="$root/common/console/dos"
 includes="-I$root/common/console -I$root/common/text -I$root/common/cmdline -I$root/tapsel -I$root/envask -I$platform"
 

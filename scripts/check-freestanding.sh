@@ -14,6 +14,7 @@ for source in "$root"/common/console/*.cpp "$root"/common/text/*.cpp "$root"/com
   object="$out/$(echo "${source#"$root"/}" | tr '/' '_').o"
   if ! g++ -std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-pic \
       -Wall -Wextra -Werror -DPROGRAM_VERSION="\"$version\"" \
+      -DPROGRAM_VERSION_MAJOR="\"${version%%.*}\"" -DPROGRAM_VERSION_LINE_FEED=1 \
       -I"$root/common/console" -I"$root/common/text" -I"$root/common/cmdline" -I"$root/tapsel" -I"$root/envask" \
       -c "$source" -o "$object"; then
     echo "not freestanding: $source"

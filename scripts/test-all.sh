@@ -73,8 +73,9 @@ started=$(date +%s)
 sh scripts/install-deps.sh test
 # The answer-file tests run envask as a second user (setpriv), in an
 # append-only folder (chattr), and the shell function under every shell it
-# supports.
-sh scripts/install-deps.sh util-linux e2fsprogs dash bash zsh mksh busybox
+# supports; the completions are tried in bash (with bash-completion), zsh
+# and fish.
+sh scripts/install-deps.sh util-linux e2fsprogs dash bash zsh mksh busybox fish bash-completion
 # The man page and README tests.
 sh scripts/install-deps.sh mandoc
 skipped=""

@@ -20,7 +20,7 @@ fail() {
   exit 1
 }
 
-others=$(grep -o 'tapsel-envask[-_][0-9][0-9.]*[0-9]' README.md | grep -v -F "$version" || true)
+others=$(grep -o -E '(tapsel-envask[-_]|tapsel |envask )[0-9]+\.[0-9][0-9.]*[0-9]' README.md | grep -v -F "$version" || true)
 [ -z "$others" ] || fail "the README names another version: $others"
 
 # The command lines of the sh blocks outside the script examples, comments
@@ -45,17 +45,24 @@ bench() {
   fi
 }
 
-installed_files="bin/tapsel bin/envask bin/envask.sh share/man/man1/tapsel.1 share/man/man1/envask.1
-  share/doc/tapsel-envask/README.md share/doc/tapsel-envask/LICENSE"
+installed_files="bin/tapsel bin/envask share/tapsel-envask/envask.sh share/man/man1/tapsel.1 share/man/man1/envask.1
+  share/doc/tapsel-envask/README.md share/doc/tapsel-envask/NEWS share/doc/tapsel-envask/LICENSE
+  share/bash-completion/completions/tapsel share/bash-completion/completions/envask
+  share/zsh/site-functions/_tapsel share/zsh/site-functions/_envask
+  share/fish/vendor_completions.d/tapsel.fish share/fish/vendor_completions.d/envask.fish
+  share/fish/vendor_functions.d/envask_read.fish"
 check_installed() {
   for file in $installed_files; do
     [ -f "$1/$file" ] || fail "$2 did not install $file"
   done
-  for program in bin/tapsel bin/envask bin/envask.sh; do
+  for program in bin/tapsel bin/envask; do
     [ -x "$1/$program" ] || fail "$2 installed $program without the execute bit"
   done
+  # A file to source is data: no execute bit.
+  [ ! -x "$1/share/tapsel-envask/envask.sh" ] || fail "$2 installed envask.sh as a program"
 }
 
+uninstalled=""
 while IFS= read -r line; do
   case $line in
     "sh demo/demo.sh" | "/usr/lib/wine/wine64 build-windows/bin/tapsel.exe -k YNC -p \"Go on?\"; echo \"exit code \$?\"" | \
@@ -83,6 +90,25 @@ while IFS= read -r line; do
         fail "cmake --install put these files: $extra"
       cmake --install build --prefix "$work/prefix" > /dev/null
       check_installed "$work/prefix" "cmake --install --prefix" ;;
+    "xargs rm -f < build/install_manifest.txt")
+      # The last install went to the scratch prefix without DESTDIR.
+      echo "run: $line (the scratch prefix's install)"
+      xargs rm -f < build/install_manifest.txt
+      left=$(find "$work/prefix" -type f)
+      [ -z "$left" ] || fail "$line left: $left"
+      uninstalled="$uninstalled $work/prefix" ;;
+    "tar -tzf dist/tapsel-envask-VERSION-linux-x86_64.tar.gz --strip-components=1 --show-transformed-names | grep -v '/\$' | (cd /usr/local && xargs rm -f)")
+      echo "run: $line (in the scratch folder)"
+      tar -tzf "dist/tapsel-envask-$version-linux-x86_64.tar.gz" --strip-components=1 --show-transformed-names |
+        grep -v '/$' | (cd "$work/usr-local" && xargs rm -f)
+      left=$(find "$work/usr-local" -type f)
+      [ -z "$left" ] || fail "$line left: $left"
+      uninstalled="$uninstalled $work/usr-local" ;;
+    "rmdir /usr/local/share/tapsel-envask /usr/local/share/doc/tapsel-envask")
+      echo "run: $line (in the scratch folders)"
+      for folder in $uninstalled; do
+        rmdir "$folder/share/tapsel-envask" "$folder/share/doc/tapsel-envask"
+      done ;;
     "python3 bench/tapsel_bench.py")
       echo "run: $line --quick --repeat 3"
       bench bench/tapsel_bench.py --quick --repeat 3 ;;

@@ -26,8 +26,13 @@ constexpr const char* DefaultKeyNotListed = "Default keystroke not in list of va
 constexpr const char* TimeoutKeyNotListed = "Timeout keystroke not in list of valid keys";
 constexpr const char* HelpHint = "(use -h for help)";
 
+// The build passes the project's major version, so that it is written down once.
+#ifndef PROGRAM_VERSION_MAJOR
+#error "PROGRAM_VERSION_MAJOR must come from the build: the project's major version"
+#endif
+
 constexpr const char* HelpLines[] = {
-    "Tapsel * Version 7 * Copyright (c) the Tapsel developers, free to share",
+    "Tapsel * Version " PROGRAM_VERSION_MAJOR " * Copyright (c) the Tapsel developers, free to share",
     "",
     "Usage: tapsel [-k keys] [-d key] [-t key,n] [-p prompt] [-n] [-q] [-s]",
     "",

@@ -8,7 +8,8 @@ namespace firstargument {
 bool asksForHelp();
 
 // When argument 1 is exactly "--version": writes one line, the program's
-// name and the release's version, and ends the process with exit code 0.
+// name and the release's version, ending in a line feed alone on POSIX and
+// in CR LF elsewhere, and ends the process with exit code 0.
 // Returns otherwise.
 void answerVersion(const char* programName);
 

@@ -50,7 +50,8 @@ TEST_F(FirstArgumentTest, VersionIsOneLineAndExitCodeZero) {
     } catch (const testconsole::ProcessEnded& ended) {
         EXPECT_EQ(ended.exitCode, 0);
     }
-    EXPECT_TRUE(std::regex_match(testconsole::output(), std::regex(R"(envask \d+\.\d+\.\d+\r\n)")))
+    // The unit tests build for POSIX, where the version line ends in a line feed alone.
+    EXPECT_TRUE(std::regex_match(testconsole::output(), std::regex(R"(envask \d+\.\d+\.\d+\n)")))
         << testconsole::output();
 }
 

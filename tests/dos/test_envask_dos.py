@@ -186,7 +186,7 @@ class EnvaskInDosBox(unittest.TestCase):
     def test_help(self):
         outcome = self.finished("help")
         self.assertEqual(outcome.exit_code, 0)
-        self.assertTrue(outcome.output.startswith(b"Envask * Version 7 * "))
+        self.assertRegex(outcome.output, rb"^Envask \* Version \d+ \* ")
         self.assertIn(b"\r\n  -l length    limits the length of the input string (range=1 to 2040)\r\n",
                       outcome.output)
         self.assertTrue(outcome.output.endswith(b"  3  Error on the command line\r\n"))

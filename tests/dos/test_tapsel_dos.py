@@ -140,7 +140,7 @@ class TapselInDosBox(unittest.TestCase):
     def test_help_and_rejected_command_lines(self):
         help_screen = self.finished("help")
         self.assertEqual(help_screen.exit_code, 0)
-        self.assertTrue(help_screen.output.startswith(b"Tapsel * Version 7 * "))
+        self.assertRegex(help_screen.output, rb"^Tapsel \* Version \d+ \* ")
         self.assertIn(b"\r\n\r\nUsage: tapsel [-k keys]", help_screen.output)
         self.assertTrue(help_screen.output.endswith(b"\r\n"))
         self.assertNotIn(b"\n", help_screen.output.replace(b"\r\n", b""))

@@ -12,9 +12,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import project  # noqa: E402
 import shells  # noqa: E402
 
-FUNCTION_FILE = str(harness.bin_dir() / "envask.sh")
+FUNCTION_FILE = shells.function_file()
 
 
 def environment_text(value):
@@ -29,7 +30,7 @@ BAD_LENGTH = b"Invalid maximum length specified\r\nUse -h for help\r\n"
 NO_OUTPUT = b"Cannot open file for output\r\nUse -h for help\r\n"
 
 HELP = (
-    b"Envask * Version 7 * Copyright (c) the Envask developers\r\n"
+    b"Envask * Version " + project.major().encode() + b" * Copyright (c) the Envask developers\r\n"
     b"\r\n"
     b"Usage: envask -v var -f filename [-l length] [-p prompt] [-b] [-m] [-n] [-o]\r\n"
     b"              [-u]\r\n"

@@ -1,11 +1,12 @@
 """What a first argument alone asks for, in a real terminal (tmux): "--help"
 gives the same bytes as "-h", "--version" one line with the release's
-version, and elsewhere on the command line both are read as they always
+version ending in a line feed, and elsewhere on the command line both are read as they always
 were. The version comes from the build (UTILS_VERSION, the CMake project
 version) and must agree with the help screens' major number."""
 
 import os
 import re
+import subprocess
 import sys
 import time
 import unittest
@@ -38,7 +39,16 @@ class FirstArgumentTest(harness.TerminalTestCase):
             with self.subTest(program=program):
                 code, data = self.output_of(program, "--version", "-k", "AB")
                 self.assertEqual(code, 0)
-                self.assertEqual(data, f"{program} {VERSION}\r\n".encode())
+                # A line feed alone, as POSIX tools end a line (Windows and
+                # DOS keep CR LF; their own tests check that).
+                self.assertEqual(data, f"{program} {VERSION}\n".encode())
+
+    def test_a_script_compares_the_version_as_text(self):
+        # What a script writes, with no terminal at all.
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                script = f'[ "$("{harness.program_path(program)}" --version)" = "{program} {VERSION}" ]'
+                self.assertEqual(subprocess.run(["sh", "-c", script], stdin=subprocess.DEVNULL).returncode, 0)
 
     def test_help_screen_shows_the_major_version(self):
         major = VERSION.split(".")[0]

@@ -41,7 +41,7 @@ class ReadmeTest(harness.TerminalTestCase):
     def test_shell_example_under_dash(self):
         prefix = self.install()
         script = shell_example().replace("/usr/local", str(prefix))
-        self.assertIn(str(prefix / "bin" / "envask.sh"), script)
+        self.assertIn(str(prefix / "share" / "tapsel-envask" / "envask.sh"), script)
         for keys, shown in ((["Enter"], "You typed: Amsterdam"), (["BSpace"] * 9 + ["Enter"], "Nothing entered"),
                             (["C-c"], "Cancelled")):
             with self.subTest(keys=keys):

@@ -21,7 +21,7 @@ import shells  # noqa: E402
 
 PROMPT = "Say> "
 SECRET = "s3cret-value"
-FUNCTION_FILE = str(harness.bin_dir() / "envask.sh")
+FUNCTION_FILE = shells.function_file()
 
 # Writes the code and the answer, and "alive" when the script went on after
 # the call.
@@ -353,6 +353,45 @@ class ProgramPath(ShellFunctionTest):
                 self.assertFalse((self.folder / "planted-ran").exists(), "the planted program ran")
                 self.assertEqual((self.read("code.out"), self.read("answer.out")), ("0", "old!"))
                 self.clear_outputs_keeping_tree()
+
+    def test_installed_under_share_the_program_of_its_own_prefix_runs(self):
+        # PREFIX/share/tapsel-envask/envask.sh runs PREFIX/bin/envask, never
+        # an envask beside it, from wherever it was sourced and wherever the
+        # script goes afterwards.
+        prefix = self.folder / "prefix"
+        share = prefix / "share" / "tapsel-envask"
+        share.mkdir(parents=True)
+        (prefix / "bin").mkdir()
+        shutil.copy(FUNCTION_FILE, share / "envask.sh")
+        os.symlink(harness.program_path("envask"), prefix / "bin" / "envask")
+        planted = share / "envask"
+        planted.write_text(f"#!/bin/sh\ntouch {self.folder}/planted-ran\nexit 0\n")
+        planted.chmod(0o755)
+        sources = {
+            "absolute": ("cd elsewhere", f'. "{share}/envask.sh"'),
+            "relative from the prefix": ("cd prefix", ". share/tapsel-envask/envask.sh"),
+            "relative from its folder": ("cd prefix/share/tapsel-envask", ". ./envask.sh"),
+        }
+        for shell in sorted(shells.TELL_SOURCE_PATH & set(self.shells)):
+            for label, (go, source) in sources.items():
+                with self.subTest(shell=shell, sourced=label):
+                    text = textwrap.dedent(f"""\
+                        {go}
+                        {source}
+                        cd "{self.elsewhere}"
+                        answer=old
+                        envask_read answer -p "Say> "
+                        printf '%s' "$?" > ../code.out
+                        printf '%s' "$answer" > ../answer.out
+                    """)
+                    term = self.start(shell, text, env={"PATH": "/usr/bin:/bin"})
+                    self.wait_prompt(term)
+                    term.send_text("!")
+                    term.send_keys("Enter")
+                    self.assertEqual(term.wait_exit(), 0, term.dump())
+                    self.assertFalse((self.folder / "planted-ran").exists(), "the planted program ran")
+                    self.assertEqual((self.read("code.out"), self.read("answer.out")), ("0", "old!"))
+                    self.clear_outputs_keeping_tree()
 
     def clear_outputs_keeping_tree(self):
         for name in ("code.out", "answer.out"):

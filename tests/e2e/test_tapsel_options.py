@@ -10,8 +10,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import project  # noqa: E402
 
-VERSION_PREFIX = b"Tapsel * Version 7 * "
+VERSION_PREFIX = b"Tapsel * Version " + project.major().encode() + b" * "
 
 # Every line of the help screen after the first, each ended by CR LF.
 HELP_REST = (

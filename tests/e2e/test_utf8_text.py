@@ -13,10 +13,11 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import shells  # noqa: E402
 from cell_widths import cells  # noqa: E402
 
 UTF8 = {"LC_ALL": "", "LC_CTYPE": "", "LANG": "C.UTF-8"}
-FUNCTION_FILE = str(harness.bin_dir() / "envask.sh")
+FUNCTION_FILE = shells.function_file()
 
 
 class TapselKeys(harness.TerminalTestCase):

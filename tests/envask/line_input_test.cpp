@@ -15,7 +15,7 @@ namespace {
 using Words = std::vector<std::string>;
 
 constexpr const char* HelpScreen =
-    "Envask * Version 7 * Copyright (c) the Envask developers\r\n"
+    "Envask * Version " PROGRAM_VERSION_MAJOR " * Copyright (c) the Envask developers\r\n"
     "\r\n"
     "Usage: envask -v var -f filename [-l length] [-p prompt] [-b] [-m] [-n] [-o]\r\n"
     "              [-u]\r\n"

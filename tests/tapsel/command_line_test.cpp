@@ -65,7 +65,7 @@ const char* const HelpScreen =
     "\r\n"
     "If Ctrl+C pressed, the exit code will be 255.\r\n";
 
-const std::string VersionLine = "Tapsel * Version 7 * ";
+const std::string VersionLine = "Tapsel * Version " PROGRAM_VERSION_MAJOR " * ";
 
 void expectHelp(const Scan& result, const Words& words) {
     EXPECT_TRUE(result.ended) << joined(words);
