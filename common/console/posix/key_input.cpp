@@ -284,6 +284,24 @@ void lookAhead() {
     takeBreakAtOnce();
 }
 
+// Raw bytes left over may begin a sequence cut short: once no byte has come
+// for a while they are decided as they stand (true); until then the wait
+// ends in time for that.
+bool decideWhenInputPauses(posixtiming::Nanoseconds now, posixtiming::Nanoseconds& wakeAt) {
+    if (input.rawCount == 0) {
+        return false;
+    }
+    const posixtiming::Nanoseconds decideAt = posixtiming::after(input.rawArrival, EscapeWaitMs);
+    if (now >= decideAt) {
+        decodeInput(true);
+        return true;
+    }
+    if (wakeAt == posixtiming::NoDeadline || decideAt < wakeAt) {
+        wakeAt = decideAt;
+    }
+    return false;
+}
+
 // Sleeps until a key is in the queue (true) or the deadline has passed
 // (false). Bytes that are no key (a late cursor report) wake it but do not
 // end it; an escape sequence cut short gets a short wait for its rest from
@@ -310,15 +328,8 @@ bool awaitKey(posixtiming::Nanoseconds deadline) {
         }
         const posixtiming::Nanoseconds now = posixtiming::now();
         posixtiming::Nanoseconds wakeAt = deadline;
-        if (input.rawCount > 0) {
-            const posixtiming::Nanoseconds decideAt = posixtiming::after(input.rawArrival, EscapeWaitMs);
-            if (now >= decideAt) {
-                decodeInput(true);
-                continue;
-            }
-            if (wakeAt == posixtiming::NoDeadline || decideAt < wakeAt) {
-                wakeAt = decideAt;
-            }
+        if (decideWhenInputPauses(now, wakeAt)) {
+            continue;
         }
         if (deadline != posixtiming::NoDeadline && now >= deadline) {
             return false;
@@ -368,14 +379,8 @@ ReportWait awaitCursorReport(posixtiming::Nanoseconds deadline, bool breakEnds, 
             break;
         }
         posixtiming::Nanoseconds wakeAt = deadline;
-        if (input.rawCount > 0) {
-            // A sequence cut short is decided as it stands after a while.
-            const posixtiming::Nanoseconds decideAt = posixtiming::after(input.rawArrival, EscapeWaitMs);
-            if (now >= decideAt) {
-                decodeInput(true);
-                continue;
-            }
-            wakeAt = decideAt < wakeAt ? decideAt : wakeAt;
+        if (decideWhenInputPauses(now, wakeAt)) {
+            continue;
         }
         (void)waitForInput(posixtiming::timeLeft(wakeAt, now));
         handleSignals();
