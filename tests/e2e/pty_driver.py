@@ -41,8 +41,8 @@ class PtyRun:
 
     `answer_after`: seconds after a cursor query until the report is sent, or
     None for a terminal that never answers. `report`: the row and column
-    reported. `stdout`: a file path, or "pipe", for standard output; None
-    leaves it on the terminal. `type_ahead`: keys typed before the program
+    reported. `stdout`: a file path, "pipe", or an open descriptor (the test
+    keeps its own copy) for standard output; None leaves it on the terminal. `type_ahead`: keys typed before the program
     starts, waiting in the terminal for it. `preexec`: extra set-up in the child (before
     exec), such as ignoring a signal. `env`: extra environment.
     """
@@ -64,6 +64,8 @@ class PtyRun:
         out = slave
         if stdout == "pipe":
             out = subprocess.PIPE
+        elif isinstance(stdout, int):
+            out = stdout
         elif stdout is not None:
             self.stdout_path = pathlib.Path(stdout)
             out = open(stdout, "wb")
@@ -88,7 +90,7 @@ class PtyRun:
         self.process = subprocess.Popen([executable, *argv[1:]], stdin=slave, stdout=out, stderr=subprocess.PIPE,
                                         env=environment, cwd=cwd, preexec_fn=child, close_fds=True,
                                         restore_signals=True)
-        if out is not slave and out is not subprocess.PIPE:
+        if hasattr(out, "close"):
             out.close()
         self.slave = slave  # kept open, so that the terminal outlives the program for stty
         self.screen = bytearray()  # every byte written to the terminal

@@ -23,6 +23,7 @@
 #include "console.hpp"
 #include "key_decoder.hpp"
 #include "keys.hpp"
+#include "output_queue.hpp"
 #include "platform.hpp"
 #include "process.hpp"
 #include "screen_output.hpp"
@@ -53,6 +54,7 @@ struct KeyInput {
     int32_t count;
     keydecoder::State decoding;
     CursorReport report;  // the answer to the query, while decoding.cursorReportDue
+    bool scanCodeNext;  // the program took the 0 of an extended key; its scan code is next
 };
 
 KeyInput input;
@@ -72,11 +74,30 @@ void pushExtendedKey(uint8_t scanCode) {
     }
 }
 
+// A Ctrl+C the program takes ends the run: its output is no longer waited
+// for (a full pipe, a stopped terminal).
 uint8_t popKeyByte() {
     const uint8_t byte = input.queue[input.head];
     input.head = (input.head + 1) % KeyQueueCapacity;
     --input.count;
+    if (byte == keys::CtrlC && !input.scanCodeNext) {
+        posixoutput::endAtOnce();
+    }
+    input.scanCodeNext = byte == keys::Extended && !input.scanCodeNext;
     return byte;
+}
+
+// The keys the program has not taken yet are lost (the queue may hold a
+// secret), but for the scan code of an extended key half taken.
+void dropQueuedKeys() {
+    const bool keepScanCode = input.scanCodeNext && input.count > 0;
+    const uint8_t scanCode = input.queue[input.head];
+    explicit_bzero(input.queue, sizeof input.queue);
+    input.head = 0;
+    input.count = 0;
+    if (keepScanCode) {
+        pushKeyByte(scanCode);
+    }
 }
 
 bool queued(uint8_t scanCode) {
@@ -91,13 +112,17 @@ bool queued(uint8_t scanCode) {
     return false;
 }
 
-// Acts on the signals that arrived since the last look.
+// Acts on the signals that arrived since the last look, and on a write that
+// failed meanwhile.
 void handleSignals() {
     posixprocess::actOnEndings();
+    if (const int32_t error = posixoutput::takeFailure(); error != 0) {
+        console::runtimeError(error);
+    }
     bool stoppedHere = false;
     if (posixsignals::takeStop()) {
         posixscreen::leaveForStop();
-        posixscreen::flushOutput();
+        posixscreen::finishOutput();
         posixterminal::restore();
         posixsignals::stopHere();
         stoppedHere = true;
@@ -120,21 +145,29 @@ void handleSignals() {
 enum class WaitResult { Input, TimedOut, Interrupted };
 
 // Waits for terminal input (or a signal) and appends what arrived to the raw
-// input. A terminal that has hung up ends the process as SIGHUP would.
+// input; output still owed is written meanwhile, as it finds room. The
+// terminal is read only in raw mode: before, its input is the shell's. A
+// terminal that has hung up ends the process as SIGHUP would.
 WaitResult waitForInput(posixtiming::Nanoseconds timeout) {
-    const int terminal = posixterminal::descriptor();
-    pollfd waits[2] = {{terminal, POLLIN, 0}, {posixsignals::wakeDescriptor(), POLLIN, 0}};
+    const int terminal = posixterminal::raw() ? posixterminal::descriptor() : -1;
+    pollfd waits[2 + posixoutput::MostWaits] = {{terminal, POLLIN, 0}, {posixsignals::wakeDescriptor(), POLLIN, 0}};
+    const int outputWaits = posixoutput::addWaits(waits + 2);
     timespec limit = posixtiming::asTimespec(timeout);
-    const int ready = ppoll(waits, 2, timeout == posixtiming::NoDeadline ? nullptr : &limit, nullptr);
+    const int ready = ppoll(waits, static_cast<nfds_t>(2 + outputWaits),
+                            timeout == posixtiming::NoDeadline ? nullptr : &limit, nullptr);
     if (ready < 0) {
         return WaitResult::Interrupted;
     }
     if (ready == 0) {
         return WaitResult::TimedOut;
     }
+    posixoutput::writeReady(waits + 2, outputWaits);
     if ((waits[1].revents & POLLIN) != 0) {
         posixsignals::drainWake();
         return WaitResult::Interrupted;
+    }
+    if (waits[0].revents == 0) {
+        return WaitResult::Interrupted;  // only the output moved
     }
     if (input.rawCount == RawCapacity) {
         return WaitResult::Input;  // the caller decodes before reading more
@@ -154,16 +187,26 @@ WaitResult waitForInput(posixtiming::Nanoseconds timeout) {
 // A key is needed and there is no terminal to read it from: one line on
 // standard error, and the run ends as a run-time error whose file is gone.
 [[noreturn]] void noTerminal(uint8_t exitCode) {
-    posixscreen::flushOutput();
+    posixscreen::finishOutput();
     char line[PATH_MAX + 64];
     const int length = std::snprintf(line, sizeof line, "%s: no terminal to read a key from\n",
                                      posixprocess::programName());
     if (length > 0) {
-        (void)posixprocess::writeAll(STDERR_FILENO, line,
-                                     static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length)
-                                                                               : sizeof line - 1);
+        (void)posixoutput::writeWaiting(posixoutput::Queue::StandardError, line,
+                                        static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length)
+                                                                                  : sizeof line - 1);
     }
     posixprocess::leave(exitCode);
+}
+
+// Ctrl+C while output is still owed (a full pipe, a stopped terminal): the
+// run is to end at once, so the output and the keys typed before are given
+// up, and the Ctrl+C is the program's next key.
+void breakOwedOutput() {
+    if (posixoutput::owed()) {
+        posixoutput::giveUp();
+        dropQueuedKeys();
+    }
 }
 
 // Turns raw bytes into key bytes while there is room for them. A cursor
@@ -183,6 +226,9 @@ void decodeInput(bool inputComplete) {
         if (key.cursorReport && input.decoding.cursorReportDue) {
             input.decoding.cursorReportDue = false;
             input.report = CursorReport{true, key.reportColumn, key.reportRow};
+        }
+        if (key.keyCount == 1 && key.keyBytes[0] == keys::CtrlC) {
+            breakOwedOutput();
         }
         for (int32_t index = 0; index < key.keyCount; ++index) {
             pushKeyByte(key.keyBytes[index]);
@@ -231,6 +277,16 @@ bool awaitKey(posixtiming::Nanoseconds deadline) {
     }
 }
 
+// Keys typed while the program waits for its output: a flood beyond what the
+// key queue holds is lost, so that a Ctrl+C after it is still seen.
+void readKeysWhileOutputWaits() {
+    decodeInput(false);
+    if (input.rawCount == RawCapacity) {
+        dropQueuedKeys();
+        decodeInput(false);
+    }
+}
+
 }  // namespace
 
 void setUp() { input.decoding.utf8 = console::textIsUtf8(); }
@@ -240,6 +296,12 @@ void forget() {
     explicit_bzero(input.queue, sizeof input.queue);
     input.rawCount = 0;
     input.count = 0;
+}
+
+void waitForOutput() {
+    posixprocess::actOnEndings();
+    (void)waitForInput(posixtiming::NoDeadline);
+    readKeysWhileOutputWaits();
 }
 
 bool awaitCursorReport(posixtiming::Nanoseconds deadline, int32_t& column, int32_t& row) {
@@ -309,6 +371,9 @@ void discardTypeAhead() {
         posixkeys::handleSignals();
     }
     posixkeys::forget();
+    if (posixoutput::givenUp()) {
+        posixkeys::pushKeyByte(keys::CtrlC);  // the Ctrl+C that gave the output up ends the run
+    }
     posixscreen::flushOutput();
 }
 

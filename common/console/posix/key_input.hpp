@@ -16,6 +16,12 @@ void setUp();
 // in a buffer of the console's.
 void forget();
 
+// One wait while output is owed and cannot be written yet: for room on the
+// output, a signal that ends the process (acted on here), or keys, which go
+// to the key queue. A Ctrl+C among them gives the output up (see
+// posixoutput::giveUp) and becomes the program's next key.
+void waitForOutput();
+
 // Waits until the terminal has answered the cursor query just sent, or the
 // deadline has passed; keys typed meanwhile are kept for the program.
 // Returns whether the answer came, with the position it tells (1-based, not

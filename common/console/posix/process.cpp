@@ -22,6 +22,7 @@
 #include "console.hpp"
 #include "key_input.hpp"
 #include "locale_charset.hpp"
+#include "output_queue.hpp"
 #include "platform.hpp"
 #include "screen_output.hpp"
 #include "signals.hpp"
@@ -44,8 +45,6 @@ struct Process {
 };
 
 Process process;
-
-int32_t errorNumberFor(int error) { return (error == ENOSPC || error == 0) ? console::ErrorDiskFull : error; }
 
 constexpr const char* LocaleVariables[] = {"LC_ALL", "LC_CTYPE", "LANG"};  // the first set one counts
 
@@ -71,6 +70,7 @@ void decideCharacterSet() {
 }  // namespace
 
 void leave(uint8_t exitCode, int signal) {
+    posixoutput::giveUp();  // what is still owed is dropped: the way out waits for no reader
     posixkeys::forget();
     restoreAndRemove();
     if (signal != 0) {
@@ -100,6 +100,10 @@ void actOnEndings() {
     }
 }
 
+int32_t runtimeErrorNumber(int error) {
+    return (error == ENOSPC || error == 0) ? console::ErrorDiskFull : error;
+}
+
 int32_t writeAll(int descriptor, const char* bytes, size_t count) {
     while (count > 0) {
         const ssize_t written = write(descriptor, bytes, count);
@@ -120,7 +124,7 @@ int32_t writeAll(int descriptor, const char* bytes, size_t count) {
             poll(&wait, 1, WaitForever);
             continue;
         }
-        return errorNumberFor(errno);
+        return runtimeErrorNumber(errno);
     }
     return 0;
 }
@@ -141,7 +145,7 @@ const char* programName() {
 namespace console {
 
 void endProcess(uint8_t exitCode) {
-    posixscreen::flushOutput();  // a signal that came meanwhile ends the process by itself
+    posixscreen::finishOutput();  // a signal that came meanwhile ends the process by itself
     posixprocess::leave(exitCode);
 }
 

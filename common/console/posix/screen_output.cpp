@@ -21,6 +21,7 @@
 
 #include "console.hpp"
 #include "key_input.hpp"
+#include "output_queue.hpp"
 #include "platform.hpp"
 #include "process.hpp"
 #include "screen_follower.hpp"
@@ -36,7 +37,7 @@ constexpr size_t MoveCapacity = 40;  // the longest cursor move placeCursor send
 struct Screen {
     int32_t columns = console::DefaultScreenColumns;
     int32_t rows = console::DefaultScreenRows;
-    int outputFd = STDOUT_FILENO;  // the terminal itself while drawing on the screen
+    bool toTerminal;  // output goes to the terminal itself, drawn on with standard output elsewhere
     bool drawing;    // drawOnScreen was called
     bool following;  // writes are followed on the screen
     screenfollower::Follower cursor =
@@ -100,7 +101,11 @@ void learnCursor() {
     }
     flushOutput();
     static const char query[] = "\x1b[6n";
-    if (posixprocess::writeAll(posixterminal::descriptor(), query, sizeof query - 1) != 0) {
+    // The answer is awaited from when the query has reached the terminal. A
+    // query given up with the output is never answered.
+    bool taken = false;
+    (void)posixoutput::send(posixoutput::Queue::Terminal, query, sizeof query - 1, &taken);
+    if (!taken || posixoutput::finish(posixoutput::Queue::Terminal) != 0 || posixoutput::givenUp()) {
         return;
     }
     int32_t column = 0;
@@ -109,6 +114,14 @@ void learnCursor() {
         screen.cursor.column = clamp(column, 1, screen.columns);
         screen.cursor.row = clamp(row, 1, screen.rows);
     }
+}
+
+// Standard output's queue: the terminal's own when standard output is the
+// controlling terminal, so that the two keep their order.
+posixoutput::Queue standardOutputQueue() {
+    return posixterminal::standardOutputIsTerminal() && posixterminal::descriptor() >= 0
+               ? posixoutput::Queue::Terminal
+               : posixoutput::Queue::StandardOutput;
 }
 
 void appendDecimal(char* text, size_t& used, int32_t value) {
@@ -138,6 +151,16 @@ void readSize() {
 void flushOutput() {
     posixprocess::actOnEndings();
     console::flushOutput();
+}
+
+void finishOutput() {
+    flushOutput();
+    if (!posixoutput::givenUp()) {
+        posixterminal::endPasteMarking();
+    }
+    if (const int32_t error = posixoutput::finishAll(); error != 0) {
+        console::runtimeError(error);
+    }
 }
 
 bool following() { return screen.following; }
@@ -185,7 +208,7 @@ void drawOnScreen() {
     }
     posixscreen::flushOutput();
     if (!posixterminal::standardOutputIsTerminal()) {
-        screen.outputFd = posixterminal::descriptor();
+        screen.toTerminal = true;
     }
     posixscreen::learnCursor();
     screen.following = true;
@@ -235,15 +258,23 @@ void platform::emit(const char* bytes, int32_t count) { posixscreen::emit(bytes,
 char platform::outputBuffer[16384];
 const int32_t platform::OutputCapacity = sizeof platform::outputBuffer;
 
-// A signal that ends the process ends it before anything more reaches the
-// screen or standard output; the report of a failed write still goes out.
+// Output is queued and written as it finds room; a report goes out before
+// the process ends, and one that could not go out (given up after a Ctrl+C)
+// counts as a failed write, so that it is tried on standard error. A signal
+// that ends the process ends it before anything more reaches the screen or
+// standard output; the report of a failed write still goes out.
 int32_t platform::write(Stream stream, const char* bytes, int32_t count) {
-    int descriptor = STDERR_FILENO;
-    if (stream != Stream::StandardError) {
-        posixprocess::actOnEndings();
-        descriptor = stream == Stream::Output ? posixscreen::screen.outputFd : STDOUT_FILENO;
+    using posixoutput::Queue;
+    const auto length = static_cast<size_t>(count);
+    if (stream == Stream::StandardError) {
+        return posixoutput::writeWaiting(Queue::StandardError, bytes, length);
     }
-    return posixprocess::writeAll(descriptor, bytes, static_cast<size_t>(count));
+    posixprocess::actOnEndings();
+    if (stream == Stream::ErrorReport) {
+        return posixoutput::writeWaiting(posixscreen::standardOutputQueue(), bytes, length);
+    }
+    return posixoutput::send(posixscreen::screen.toTerminal ? Queue::Terminal : posixscreen::standardOutputQueue(),
+                             bytes, length);
 }
 
 }  // namespace console
