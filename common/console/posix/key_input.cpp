@@ -54,6 +54,11 @@ struct KeyInput {
     int32_t count;
     keydecoder::State decoding;
     CursorReport report;  // the answer to the query, while decoding.cursorReportDue
+    // The terminal owes the answer to the query until it comes or, at the
+    // latest, until the query's time is up.
+    bool reportOwed;
+    posixtiming::Nanoseconds reportOwedUntil;
+    bool awaitingOwedReport;  // a way out taken meanwhile (a hang-up) waits no more
     bool scanCodeNext;  // the program took the 0 of an extended key; its scan code is next
 };
 
@@ -112,6 +117,8 @@ bool queued(uint8_t scanCode) {
     return false;
 }
 
+void awaitOwedReport();
+
 // Acts on the signals that arrived since the last look, and on a write that
 // failed meanwhile.
 void handleSignals() {
@@ -123,6 +130,7 @@ void handleSignals() {
     if (posixsignals::takeStop()) {
         posixscreen::leaveForStop();
         posixscreen::finishOutput();
+        awaitOwedReport();
         posixterminal::restore();
         posixsignals::stopHere();
         stoppedHere = true;
@@ -223,6 +231,9 @@ void decodeInput(bool inputComplete) {
             }
             key.consumed = 1;  // complete input is always decided; a byte lost beats a hang
         }
+        if (key.cursorReport) {
+            input.reportOwed = false;
+        }
         if (key.cursorReport && input.decoding.cursorReportDue) {
             input.decoding.cursorReportDue = false;
             input.report = CursorReport{true, key.reportColumn, key.reportRow};
@@ -287,6 +298,27 @@ void readKeysWhileOutputWaits() {
     }
 }
 
+// The terminal's answer to the query, if it still owes it, is read and
+// dropped: waited for until it comes or the query's time is up, and only
+// then. Keys read meanwhile go to the key queue.
+void awaitOwedReport() {
+    if (input.awaitingOwedReport) {
+        return;
+    }
+    input.awaitingOwedReport = true;
+    for (;;) {
+        decodeInput(false);
+        const posixtiming::Nanoseconds now = posixtiming::now();
+        // Input still full after decoding has no room left to reach the report.
+        if (!input.reportOwed || now >= input.reportOwedUntil || input.rawCount == RawCapacity) {
+            break;
+        }
+        (void)waitForInput(posixtiming::timeLeft(input.reportOwedUntil, now));
+    }
+    input.reportOwed = false;
+    input.awaitingOwedReport = false;
+}
+
 }  // namespace
 
 void setUp() { input.decoding.utf8 = console::textIsUtf8(); }
@@ -298,6 +330,12 @@ void forget() {
     input.count = 0;
 }
 
+void forgetWithOwedReport() {
+    forget();
+    awaitOwedReport();
+    forget();
+}
+
 void waitForOutput() {
     posixprocess::actOnEndings();
     (void)waitForInput(posixtiming::NoDeadline);
@@ -305,6 +343,8 @@ void waitForOutput() {
 }
 
 bool awaitCursorReport(posixtiming::Nanoseconds deadline, int32_t& column, int32_t& row) {
+    input.reportOwed = true;
+    input.reportOwedUntil = deadline;
     input.report = CursorReport{false, 0, 0};
     input.decoding.cursorReportDue = true;
     for (;;) {

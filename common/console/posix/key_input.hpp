@@ -16,6 +16,11 @@ void setUp();
 // in a buffer of the console's.
 void forget();
 
+// Forgets the keys as forget does; a cursor report the terminal still owes
+// is waited for first (until it comes or the query's time is up) and dropped,
+// so that it never reaches whoever reads the terminal after the program.
+void forgetWithOwedReport();
+
 // One wait while output is owed and cannot be written yet: for room on the
 // output, a signal that ends the process (acted on here), or keys, which go
 // to the key queue. A Ctrl+C among them gives the output up (see

@@ -71,7 +71,7 @@ void decideCharacterSet() {
 
 void leave(uint8_t exitCode, int signal) {
     posixoutput::giveUp();  // what is still owed is dropped: the way out waits for no reader
-    posixkeys::forget();
+    posixkeys::forgetWithOwedReport();
     restoreAndRemove();
     if (signal != 0) {
         posixsignals::endBy(signal, exitCode);
@@ -85,7 +85,7 @@ void restoreAndRemove() {
 }
 
 void releaseTerminal() {
-    posixkeys::forget();
+    posixkeys::forgetWithOwedReport();
     posixterminal::restore();
 }
 

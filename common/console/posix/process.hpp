@@ -13,7 +13,8 @@ namespace posixprocess {
 constexpr uint8_t ExitBySignal = 255;
 
 // The one way out of the process, for every path: drops the output still
-// owed, forgets the keys typed, puts the terminal back as the user had it
+// owed, forgets the keys typed (a cursor report the terminal still owes is
+// awaited and dropped with them), puts the terminal back as the user had it
 // without waiting for its output, removes an unfinished output file, and
 // ends the process by `signal`'s default action (the parent sees
 // the real cause) or, for 0, with `exitCode`.
