@@ -6,6 +6,7 @@ run that ends normally finishes its output while it still reads the
 keyboard. Standard output's file status flags are never changed. Run on a
 pty that the test plays the terminal for (pty_driver)."""
 
+import errno
 import fcntl
 import os
 import select
@@ -63,10 +64,17 @@ class FullPipe(Case):
     def start(self, argv, **options):
         """The program with a new full pipe as its standard output."""
         self.read_end, self.write_end, self.filled = full_pipe()
-        self.addCleanup(os.close, self.read_end)
         self.addCleanup(os.close, self.write_end)
+        self.addCleanup(self.close_reader, self.read_end)
+        self.open_readers = getattr(self, "open_readers", set()) | {self.read_end}
         self.flags = fcntl.fcntl(self.write_end, fcntl.F_GETFL)
         return self.pty(argv, stdout=self.write_end, env={"X": "abc"}, **options)
+
+    def close_reader(self, read_end):
+        """Closes a pipe's read end, unless the test has already."""
+        if read_end in self.open_readers:
+            self.open_readers.remove(read_end)
+            os.close(read_end)
 
     def assertFlagsAsFound(self):
         # The test's descriptor shares its open file description with the
@@ -151,6 +159,22 @@ class FullPipe(Case):
                 self.assertLess(run.ended - sent, AT_ONCE)
                 self.assertEqual(self.pipe_bytes(), b"\0" * self.filled)
                 self.assertRestored(run)
+                run.close()
+
+    def test_a_reader_that_goes_away_is_a_run_time_error(self):
+        """Found while keys are awaited, or while a normal end finishes its
+        output: the report goes to standard error, as for any closed pipe."""
+        for argv, wait in ((["tapsel"], 0.3), (["tapsel", "-t", "n,1"], 1.5)):
+            with self.subTest(argv=" ".join(argv)):
+                run = self.start(argv)
+                run.wait_for(PASTE_ON)
+                run.pump(wait)
+                self.assertIsNone(run.process.poll())
+                self.close_reader(self.read_end)
+                self.assertEqual(run.wait(), BREAK)  # tapsel's code for every run-time error
+                self.assertEqual(run.stderr, b"Runtime error %03d\r\n" % errno.EPIPE)
+                self.assertRestored(run)
+                self.assertTrue(run.screen.endswith(PASTE_OFF), run.screen)
                 run.close()
 
     def test_signals_from_outside_still_end_the_run(self):
