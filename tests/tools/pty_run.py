@@ -113,10 +113,11 @@ class PtyRun:
 
     `answer_after`: seconds after a cursor query until the report is sent, or
     None for a terminal that never answers. `report`: the row and column
-    reported. `stdout`: a file path, or "pipe", for standard output; None
-    leaves it on the terminal. `type_ahead`: keys typed before the program
-    starts, waiting in the terminal for it. `preexec`: extra set-up in the
-    child (before exec), such as ignoring a signal. `env`: extra environment.
+    reported. `stdout`: a file path, "pipe", or an open descriptor (the test
+    keeps its own copy) for standard output; None leaves it on the terminal.
+    `type_ahead`: keys typed before the program starts, waiting in the
+    terminal for it. `preexec`: extra set-up in the child (before exec), such
+    as ignoring a signal. `env`: extra environment.
     """
 
     def __init__(self, argv, cols=80, rows=25, answer_after=0.0, report=(1, 1), stdout=None, env=None,
@@ -134,13 +135,15 @@ class PtyRun:
         out = None
         if stdout == "pipe":
             out = subprocess.PIPE
+        elif isinstance(stdout, int):
+            out = stdout
         elif stdout is not None:
             self.stdout_path = pathlib.Path(stdout)
             out = open(stdout, "wb")
         self.started = time.monotonic()
         self.process = start([executable(argv[0]), *argv[1:]], slave, stdout=out, stderr=subprocess.PIPE,
                              env=environment, cwd=cwd, preexec=preexec)
-        if out is not None and out is not subprocess.PIPE:
+        if hasattr(out, "close"):
             out.close()
         self.slave = slave  # kept open, so that the terminal outlives the program for stty
         self.screen = bytearray()  # every byte written to the terminal

@@ -23,6 +23,7 @@
 #include "console.hpp"
 #include "key_decoder.hpp"
 #include "keys.hpp"
+#include "output_queue.hpp"
 #include "platform.hpp"
 #include "process.hpp"
 #include "screen_output.hpp"
@@ -62,8 +63,13 @@ struct KeyInput {
     int32_t keyBytesSinceLook;
     posixtiming::Nanoseconds nextLookAhead;
     keydecoder::State decoding;
-    bool reportDue;       // the terminal owes the answer to the cursor query
+    bool reportDue;       // the program waits for the answer to the cursor query
     CursorReport report;  // that answer, while it is due
+    // The terminal owes the answer to the query until it comes or, at the
+    // latest, until the query's time is up.
+    bool reportOwed;
+    posixtiming::Nanoseconds reportOwedUntil;
+    bool awaitingOwedReport;  // a way out taken meanwhile (a hang-up) waits no more
 };
 
 KeyInput input;
@@ -87,8 +93,26 @@ uint8_t popKeyByte() {
     const uint8_t byte = input.queue[input.head];
     input.head = (input.head + 1) % KeyQueueCapacity;
     --input.count;
+    // A Ctrl+C the program takes ends the run: its output is no longer
+    // waited for (a full pipe, a stopped terminal).
+    if (byte == keys::CtrlC && !input.scanCodeOwed) {
+        posixoutput::endAtOnce();
+    }
     input.scanCodeOwed = !input.scanCodeOwed && byte == keys::Extended;  // no scan code is 0
     return byte;
+}
+
+// The keys the program has not taken yet are lost (the queue may hold a
+// secret), but for the scan code of an extended key half taken.
+void dropQueuedKeys() {
+    const bool keepScanCode = input.scanCodeOwed && input.count > 0;
+    const uint8_t scanCode = input.queue[input.head];
+    explicit_bzero(input.queue, sizeof input.queue);
+    input.head = 0;
+    input.count = 0;
+    if (keepScanCode) {
+        pushKeyByte(scanCode);
+    }
 }
 
 bool queued(uint8_t scanCode) {
@@ -116,13 +140,20 @@ int32_t breakQueued() {
     return -1;
 }
 
-// Acts on the signals that arrived since the last look.
+void awaitOwedReport();
+
+// Acts on the signals that arrived since the last look, and on a write that
+// failed meanwhile.
 void handleSignals() {
     posixprocess::actOnEndings();
+    if (const int32_t error = posixoutput::takeFailure(); error != 0) {
+        console::runtimeError(error);
+    }
     bool stoppedHere = false;
     if (posixsignals::takeStop()) {
         posixscreen::leaveForStop();
-        posixscreen::flushOutput();
+        posixscreen::finishOutput();
+        awaitOwedReport();
         posixterminal::restore();
         posixsignals::stopHere();
         stoppedHere = true;
@@ -145,21 +176,29 @@ void handleSignals() {
 enum class WaitResult { Input, TimedOut, Interrupted };
 
 // Waits for terminal input (or a signal) and appends what arrived to the raw
-// input. A terminal that has hung up ends the process as SIGHUP would.
+// input; output still owed is written meanwhile, as it finds room. The
+// terminal is read only in raw mode: before, its input is the shell's. A
+// terminal that has hung up ends the process as SIGHUP would.
 WaitResult waitForInput(posixtiming::Nanoseconds timeout) {
-    const int terminal = posixterminal::descriptor();
-    pollfd waits[2] = {{terminal, POLLIN, 0}, {posixsignals::wakeDescriptor(), POLLIN, 0}};
+    const int terminal = posixterminal::raw() ? posixterminal::descriptor() : -1;
+    pollfd waits[2 + posixoutput::MostWaits] = {{terminal, POLLIN, 0}, {posixsignals::wakeDescriptor(), POLLIN, 0}};
+    const int outputWaits = posixoutput::addWaits(waits + 2);
     timespec limit = posixtiming::asTimespec(timeout);
-    const int ready = ppoll(waits, 2, timeout == posixtiming::NoDeadline ? nullptr : &limit, nullptr);
+    const int ready = ppoll(waits, static_cast<nfds_t>(2 + outputWaits),
+                            timeout == posixtiming::NoDeadline ? nullptr : &limit, nullptr);
     if (ready < 0) {
         return WaitResult::Interrupted;
     }
     if (ready == 0) {
         return WaitResult::TimedOut;
     }
+    posixoutput::writeReady(waits + 2, outputWaits);
     if ((waits[1].revents & POLLIN) != 0) {
         posixsignals::drainWake();
         return WaitResult::Interrupted;
+    }
+    if (waits[0].revents == 0) {
+        return WaitResult::Interrupted;  // only the output moved
     }
     if (input.rawCount == RawCapacity) {
         return WaitResult::Input;  // the caller decodes before reading more
@@ -179,16 +218,26 @@ WaitResult waitForInput(posixtiming::Nanoseconds timeout) {
 // A key is needed and there is no terminal to read it from: one line on
 // standard error, and the run ends as a run-time error whose file is gone.
 [[noreturn]] void noTerminal(uint8_t exitCode) {
-    posixscreen::flushOutput();
+    posixscreen::finishOutput();
     char line[PATH_MAX + 64];
     const int length = std::snprintf(line, sizeof line, "%s: no terminal to read a key from\n",
                                      posixprocess::programName());
     if (length > 0) {
-        (void)posixprocess::writeAll(STDERR_FILENO, line,
-                                     static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length)
-                                                                               : sizeof line - 1);
+        (void)posixoutput::writeWaiting(posixoutput::Queue::StandardError, line,
+                                        static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length)
+                                                                                  : sizeof line - 1);
     }
     posixprocess::leave(exitCode);
+}
+
+// Ctrl+C while output is still owed (a full pipe, a stopped terminal): the
+// run is to end at once, so the output and the keys typed before are given
+// up, and the Ctrl+C is the program's next key.
+void breakOwedOutput() {
+    if (posixoutput::owed()) {
+        posixoutput::giveUp();
+        dropQueuedKeys();
+    }
 }
 
 // A Ctrl+C behind a flood of input (a paste, a program's output sent as
@@ -249,6 +298,12 @@ void decodeInput(bool inputComplete) {
             }
             key.consumed = 1;  // complete input is always decided; a byte lost beats a hang
         }
+        if (key.cursorReport) {
+            input.reportOwed = false;
+        }
+        if (key.keyCount == 1 && key.keyBytes[0] == keys::CtrlC) {
+            breakOwedOutput();
+        }
         if (key.cursorReport && input.reportDue) {
             input.reportDue = false;
             input.report = CursorReport{true, key.reportColumn, key.reportRow};
@@ -282,6 +337,37 @@ void lookAhead() {
         (void)waitForInput(NoWait);
     }
     takeBreakAtOnce();
+}
+
+// Keys typed while the program waits for its output: a flood beyond what the
+// key queue holds is lost, so that a Ctrl+C after it is still seen.
+void readKeysWhileOutputWaits() {
+    decodeInput(false);
+    if (input.rawCount == RawCapacity) {
+        dropQueuedKeys();
+        decodeInput(false);
+    }
+}
+
+// The terminal's answer to the query, if it still owes it, is read and
+// dropped: waited for until it comes or the query's time is up, and only
+// then. Keys read meanwhile go to the key queue.
+void awaitOwedReport() {
+    if (input.awaitingOwedReport) {
+        return;
+    }
+    input.awaitingOwedReport = true;
+    for (;;) {
+        decodeInput(false);
+        const posixtiming::Nanoseconds now = posixtiming::now();
+        // Input still full after decoding has no room left to reach the report.
+        if (!input.reportOwed || now >= input.reportOwedUntil || input.rawCount == RawCapacity) {
+            break;
+        }
+        (void)waitForInput(posixtiming::timeLeft(input.reportOwedUntil, now));
+    }
+    input.reportOwed = false;
+    input.awaitingOwedReport = false;
 }
 
 // Raw bytes left over may begin a sequence cut short: once no byte has come
@@ -351,9 +437,23 @@ void forget() {
     input.scanCodeOwed = false;
 }
 
-void expectCursorReport() {
+void forgetWithOwedReport() {
+    forget();
+    awaitOwedReport();
+    forget();
+}
+
+void waitForOutput() {
+    posixprocess::actOnEndings();
+    (void)waitForInput(posixtiming::NoDeadline);
+    readKeysWhileOutputWaits();
+}
+
+void expectCursorReport(posixtiming::Nanoseconds until) {
     input.report = CursorReport{false, 0, 0};
     input.reportDue = true;
+    input.reportOwed = true;
+    input.reportOwedUntil = until;
 }
 
 ReportWait awaitCursorReport(posixtiming::Nanoseconds deadline, bool breakEnds, int32_t& column, int32_t& row) {
@@ -450,6 +550,9 @@ void discardTypeAhead() {
         posixkeys::handleSignals();
     }
     posixkeys::forget();
+    if (posixoutput::givenUp()) {
+        posixkeys::pushKeyByte(keys::CtrlC);  // the Ctrl+C that gave the output up ends the run
+    }
     posixscreen::flushOutput();
 }
 

@@ -16,8 +16,20 @@ void setUp();
 // in a buffer of the console's.
 void forget();
 
-// The cursor query has just gone out: its answer is due from now on.
-void expectCursorReport();
+// Forgets the keys as forget does; a cursor report the terminal still owes
+// is waited for first (until it comes or the query's time is up) and dropped,
+// so that it never reaches whoever reads the terminal after the program.
+void forgetWithOwedReport();
+
+// One wait while output is owed and cannot be written yet: for room on the
+// output, a signal that ends the process (acted on here), or keys, which go
+// to the key queue. A Ctrl+C among them gives the output up (see
+// posixoutput::giveUp) and becomes the program's next key.
+void waitForOutput();
+
+// The cursor query has reached the terminal: its answer is due from now on,
+// and owed until it comes or `until`.
+void expectCursorReport(posixtiming::Nanoseconds until);
 
 enum class ReportWait : uint8_t { Answered, Break, TimedOut };
 

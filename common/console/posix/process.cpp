@@ -23,6 +23,7 @@
 #include "key_input.hpp"
 #include "locale_charset.hpp"
 #include "platform.hpp"
+#include "output_queue.hpp"
 #include "screen_output.hpp"
 #include "signals.hpp"
 #include "terminal_mode.hpp"
@@ -45,7 +46,6 @@ struct Process {
 
 Process process;
 
-int32_t errorNumberFor(int error) { return (error == ENOSPC || error == 0) ? console::ErrorDiskFull : error; }
 
 constexpr const char* LocaleVariables[] = {"LC_ALL", "LC_CTYPE", "LANG"};  // the first set one counts
 
@@ -71,7 +71,8 @@ void decideCharacterSet() {
 }  // namespace
 
 void leave(uint8_t exitCode, int signal) {
-    posixkeys::forget();
+    posixoutput::giveUp();  // what is still owed is dropped: the way out waits for no reader
+    posixkeys::forgetWithOwedReport();
     restoreAndRemove();
     if (signal != 0) {
         posixsignals::endBy(signal, exitCode);
@@ -85,7 +86,7 @@ void restoreAndRemove() {
 }
 
 void releaseTerminal() {
-    posixkeys::forget();
+    posixkeys::forgetWithOwedReport();
     posixterminal::restore();
 }
 
@@ -98,6 +99,10 @@ void actOnEndings() {
     if (posixsignals::interrupted()) {
         leave(console::ExitBreak);
     }
+}
+
+int32_t runtimeErrorNumber(int error) {
+    return (error == ENOSPC || error == 0) ? console::ErrorDiskFull : error;
 }
 
 int32_t writeAll(int descriptor, const char* bytes, size_t count) {
@@ -120,7 +125,7 @@ int32_t writeAll(int descriptor, const char* bytes, size_t count) {
             poll(&wait, 1, WaitForever);
             continue;
         }
-        return errorNumberFor(errno);
+        return runtimeErrorNumber(errno);
     }
     return 0;
 }
@@ -141,7 +146,7 @@ const char* programName() {
 namespace console {
 
 void endProcess(uint8_t exitCode) {
-    posixscreen::flushOutput();  // a signal that came meanwhile ends the process by itself
+    posixscreen::finishOutput();  // a signal that came meanwhile ends the process by itself
     posixscreen::awaitLateAnswer();
     posixprocess::leave(exitCode);
 }

@@ -12,9 +12,11 @@ namespace posixprocess {
 // expectation, did not end it.
 constexpr uint8_t ExitBySignal = 255;
 
-// The one way out of the process, for every path: forgets the keys typed,
-// puts the terminal back as the user had it, removes an unfinished output
-// file, and ends the process by `signal`'s default action (the parent sees
+// The one way out of the process, for every path: drops the output still
+// owed, forgets the keys typed (a cursor report the terminal still owes is
+// awaited and dropped with them), puts the terminal back as the user had it
+// without waiting for its output, removes an unfinished output file, and
+// ends the process by `signal`'s default action (the parent sees
 // the real cause) or, for 0, with `exitCode`.
 [[noreturn]] void leave(uint8_t exitCode, int signal = 0);
 
@@ -33,8 +35,13 @@ void releaseTerminal();
 // them ends it here.
 void actOnEndings();
 
-// Writes the whole block to the descriptor, waiting while it is full. A
-// signal that ends the process ends it here. Returns 0, or the run-time error
+// The run-time error number of a failed write's `error` (0 for a write that
+// took nothing).
+int32_t runtimeErrorNumber(int error);
+
+// Writes the whole block to the descriptor, waiting while it is full, for
+// the output file, which is written with the terminal released. A signal
+// that ends the process ends it here. Returns 0, or the run-time error
 // number of the failure.
 int32_t writeAll(int descriptor, const char* bytes, size_t count);
 

@@ -27,6 +27,7 @@
 
 #include "console.hpp"
 #include "key_input.hpp"
+#include "output_queue.hpp"
 #include "platform.hpp"
 #include "process.hpp"
 #include "keys.hpp"
@@ -46,7 +47,7 @@ constexpr int32_t EarlyCapacity = 65536;  // the longest first drawing, with roo
 struct Screen {
     int32_t columns = console::DefaultScreenColumns;
     int32_t rows = console::DefaultScreenRows;
-    int outputFd = STDOUT_FILENO;  // the terminal itself while drawing on the screen
+    bool toTerminal;  // output goes to the terminal itself, drawn on with standard output elsewhere
     bool drawing;    // drawOnScreen was called
     bool following;  // writes are followed on the screen
     screenfollower::Follower cursor =
@@ -128,11 +129,24 @@ void emit(const char* bytes, size_t count) {
 void sendQuery() {
     screen.queryToSend = false;
     static const char query[] = "\x1b[6n";
-    if (posixprocess::writeAll(posixterminal::descriptor(), query, sizeof query - 1) == 0) {
-        posixkeys::expectCursorReport();
-        screen.startPending = true;
-        screen.answerDeadline = posixtiming::after(posixtiming::now(), CursorQueryMs);
+    // The answer is awaited from when the query has reached the terminal. A
+    // query given up with the output is never answered.
+    bool taken = false;
+    (void)posixoutput::send(posixoutput::Queue::Terminal, query, sizeof query - 1, &taken);
+    if (!taken || posixoutput::finish(posixoutput::Queue::Terminal) != 0 || posixoutput::givenUp()) {
+        return;
     }
+    screen.startPending = true;
+    screen.answerDeadline = posixtiming::after(posixtiming::now(), CursorQueryMs);
+    posixkeys::expectCursorReport(screen.answerDeadline);
+}
+
+// Standard output's queue: the terminal's own when standard output is the
+// controlling terminal, so that the two keep their order.
+posixoutput::Queue standardOutputQueue() {
+    return posixterminal::standardOutputIsTerminal() && posixterminal::descriptor() >= 0
+               ? posixoutput::Queue::Terminal
+               : posixoutput::Queue::StandardOutput;
 }
 
 // What the terminal takes beyond a VT100's sequences.
@@ -221,6 +235,16 @@ void flushOutput() {
         console::bufferOutput(update.bytes, screenupdate::flush(update.screen, update.bytes));
     }
     console::flushOutput();
+}
+
+void finishOutput() {
+    flushOutput();
+    if (!posixoutput::givenUp()) {
+        posixterminal::endPasteMarking();
+    }
+    if (const int32_t error = posixoutput::finishAll(); error != 0) {
+        console::runtimeError(error);
+    }
 }
 
 bool startPending() { return screen.startPending; }
@@ -315,7 +339,7 @@ void drawOnScreen() {
     }
     posixscreen::flushOutput();
     if (!posixterminal::standardOutputIsTerminal()) {
-        screen.outputFd = posixterminal::descriptor();
+        screen.toTerminal = true;
     }
     screen.following = true;
     screen.cursor.column = 1;
@@ -383,15 +407,23 @@ void platform::emit(const char* bytes, int32_t count) { posixscreen::emit(bytes,
 char platform::outputBuffer[16384];
 const int32_t platform::OutputCapacity = sizeof platform::outputBuffer;
 
-// A signal that ends the process ends it before anything more reaches the
-// screen or standard output; the report of a failed write still goes out.
+// Output is queued and written as it finds room; a report goes out before
+// the process ends, and one that could not go out (given up after a Ctrl+C)
+// counts as a failed write, so that it is tried on standard error. A signal
+// that ends the process ends it before anything more reaches the screen or
+// standard output; the report of a failed write still goes out.
 int32_t platform::write(Stream stream, const char* bytes, int32_t count) {
-    int descriptor = STDERR_FILENO;
-    if (stream != Stream::StandardError) {
-        posixprocess::actOnEndings();
-        descriptor = stream == Stream::Output ? posixscreen::screen.outputFd : STDOUT_FILENO;
+    using posixoutput::Queue;
+    const auto length = static_cast<size_t>(count);
+    if (stream == Stream::StandardError) {
+        return posixoutput::writeWaiting(Queue::StandardError, bytes, length);
     }
-    return posixprocess::writeAll(descriptor, bytes, static_cast<size_t>(count));
+    posixprocess::actOnEndings();
+    if (stream == Stream::ErrorReport) {
+        return posixoutput::writeWaiting(posixscreen::standardOutputQueue(), bytes, length);
+    }
+    return posixoutput::send(posixscreen::screen.toTerminal ? Queue::Terminal : posixscreen::standardOutputQueue(),
+                             bytes, length);
 }
 
 }  // namespace console

@@ -8,9 +8,15 @@ namespace posixscreen {
 // Reads the screen's size from the terminal (or from standard output).
 void readSize();
 
-// Puts out what the program has written so far. A file that is the terminal
-// or standard output itself must show its lines after that.
+// Puts out what the program has written so far, as far as it fits now; the
+// rest is written while the console waits, as room comes.
 void flushOutput();
+
+// Writes out everything the program has written, waiting for it while
+// reading keys (Ctrl+C gives it up): before the run ends, before a stop, and
+// before the output file, whose lines must come after it when it is the
+// terminal or standard output itself. Paste marking is switched off with it.
+void finishOutput();
 
 // Whether writes are followed on the screen (the program draws there).
 bool following();

@@ -21,6 +21,7 @@
 
 #include "console.hpp"
 #include "key_input.hpp"
+#include "output_queue.hpp"
 #include "screen_output.hpp"
 
 namespace posixterminal {
@@ -32,21 +33,34 @@ struct Terminal {
     bool modeSaved;   // original holds the terminal's own settings
     bool rawPending;  // setUp is done; raw mode begins where keys are first needed
     volatile sig_atomic_t rawActive;  // read by the signal handler's restore
+    volatile sig_atomic_t pastesMarked;  // the switch that marks pastes went out; its undoing has not
     bool standardOutputIsTerminal;
 };
 
 Terminal terminal;
 
 // Bracketed paste: the terminal marks pasted text, so that a paste is never
-// taken for keys. It is on exactly while the terminal is in raw mode, and the
-// switch goes to the terminal itself, whatever standard output is.
-void switchPasteMarking(bool on) {
-    static const char enable[] = "\x1b[?2004h";
-    static const char disable[] = "\x1b[?2004l";
-    const char* sequence = on ? enable : disable;
-    const size_t length = (on ? sizeof enable : sizeof disable) - 1;
+// taken for keys. It is on while the terminal is in raw mode, and the switch
+// goes to the terminal itself, whatever standard output is, queued with the
+// output there.
+constexpr char EnablePasteMarking[] = "\x1b[?2004h";
+constexpr char DisablePasteMarking[] = "\x1b[?2004l";
+
+void markPastes() {
+    terminal.pastesMarked = 1;
+    (void)posixoutput::send(posixoutput::Queue::Terminal, EnablePasteMarking, sizeof EnablePasteMarking - 1);
+}
+
+// The way out, which waits for nothing: the switch off goes out if the
+// terminal takes it now (the descriptor is non-blocking). A terminal stopped
+// meanwhile keeps marking pastes.
+void unmarkPastesAtOnce() {
+    if (terminal.pastesMarked == 0) {
+        return;
+    }
+    terminal.pastesMarked = 0;
     const int saved = errno;
-    while (write(terminal.descriptor, sequence, length) < 0 && errno == EINTR) {
+    while (write(terminal.descriptor, DisablePasteMarking, sizeof DisablePasteMarking - 1) < 0 && errno == EINTR) {
     }
     errno = saved;
 }
@@ -73,7 +87,7 @@ void enterRawMode() {
     // Output processing stays as the user had it.
     if (setMode(raw)) {
         terminal.rawActive = 1;
-        switchPasteMarking(true);
+        markPastes();
     }
 }
 
@@ -84,7 +98,10 @@ void closeTerminal() {
 
 }  // namespace
 
-void open() { terminal.descriptor = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); }
+// An open file description of the console's own: non-blocking, so that a
+// write to a stopped terminal never waits, without changing the flags of
+// the standard streams the shell shares.
+void open() { terminal.descriptor = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK); }
 
 bool setUp() {
     if (terminal.descriptor < 0) {
@@ -132,9 +149,16 @@ bool resumeRawMode() {
     return true;
 }
 
+void endPasteMarking() {
+    if (terminal.pastesMarked != 0) {
+        terminal.pastesMarked = 0;
+        (void)posixoutput::send(posixoutput::Queue::Terminal, DisablePasteMarking, sizeof DisablePasteMarking - 1);
+    }
+}
+
 void restore() {
     if (terminal.rawActive != 0) {
-        switchPasteMarking(false);
+        unmarkPastesAtOnce();
         (void)setMode(terminal.original);
         terminal.rawActive = 0;
     }

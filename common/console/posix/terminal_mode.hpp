@@ -34,7 +34,13 @@ void beginRawMode();
 // it had.
 bool resumeRawMode();
 
-// The user's own mode back. Only calls that are safe inside a signal handler.
+// Paste marking off, queued after the output, for a way out that waits for
+// its output first.
+void endPasteMarking();
+
+// The user's own mode back, without waiting for output to drain (paste
+// marking, still on, is switched off if the terminal takes that now). Only
+// calls that are safe inside a signal handler.
 void restore();
 
 }  // namespace posixterminal

@@ -61,7 +61,7 @@ void writeFileBytes(const char* bytes, size_t count) {
     if (fileFd < 0) {
         fileFailed(EBADF);
     }
-    posixscreen::flushOutput();
+    posixscreen::finishOutput();
     posixprocess::releaseTerminal();
     const int32_t error = posixprocess::writeAll(fileFd, bytes, count);
     if (error != 0) {
