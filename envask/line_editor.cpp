@@ -3,6 +3,7 @@
 #include "characters.hpp"
 #include "console.hpp"
 #include "keys.hpp"
+#include "line_drawing.hpp"
 #include "set_line.hpp"
 #include "text.hpp"
 
@@ -18,13 +19,10 @@ namespace lineeditor {
 
 namespace {
 
-// The most bytes the line can hold; a longer limit would outgrow it.
-constexpr int32_t LongestLine = LineCapacity - 1;
-// The redraw's scratch line, written out whenever it is full.
-constexpr int32_t ScratchCapacity = LineCapacity + 1;
+using namespace linedrawing;
+
 
 constexpr char Blank = ' ';
-constexpr char MaskCharacter = '*';
 constexpr char Semicolon = ';';
 constexpr char AbortEcho[] = "^C";
 constexpr int32_t AbortEchoCells = 2;
@@ -37,252 +35,48 @@ constexpr uint8_t LessThan = '<';
 constexpr uint8_t GreaterThan = '>';
 constexpr uint8_t VerticalBar = '|';
 
-// Module state: one editor per process.
-char lineText[LineCapacity];
-int32_t lineBytes;
-bool utf8;
-bool mask;
-bool upperCase;
-bool numericOnly;
-int32_t maxLength;  // characters
-bool accepted;
-int32_t cursor;  // byte offset; lineBytes is just past the last character
-bool insertMode;
-bool cursorAtBeginning;
-int32_t screenColumns;
-int32_t screenRows;
-int32_t startColumn;   // the screen column of the line's first cell
-int32_t screenCell;    // the line's cell that the console cursor stands on
-int32_t displayCells;  // the most cells the line has covered during this run
-ShortText promptText;
-// A key byte read while looking for a character's continuation, to be
-// handled next.
-bool keyHeld;
-uint8_t heldKey;
-
-char scratchLine[ScratchCapacity];
-int32_t scratchUsed;
-
 bool isDigit(char character) { return character >= '0' && character <= '9'; }
 
-// ----- Characters and their cells ------------------------------------------
-
-// Bytes of the character at `at` (a boundary before the end), marks included.
-int32_t characterLength(int32_t at) {
-    return characters::clusterLength(lineText + at, lineBytes - at, utf8);
-}
-
-// Cells of that character: a mark without a base is shown on a blank of its
-// own, so that every character has a cell to stand on.
-int32_t characterCells(int32_t at, int32_t length) {
-    if (mask) {
-        return 1;
-    }
-    const int32_t cells = characters::clusterWidth(lineText + at, length, utf8);
-    return cells == 0 ? 1 : cells;
-}
-
-struct Character {
-    int32_t length;  // bytes
-    int32_t first;   // its first cell
-    int32_t cells;
-};
-
-// The character at `at`, placed after a previous character that ended
-// before cell `end`.
-Character characterAt(int32_t at, int32_t end) {
-    const int32_t length = characterLength(at);
-    const int32_t cells = characterCells(at, length);
-    const bool lastCellOfRow = (startColumn - 1 + end) % screenColumns == screenColumns - 1;
-    const bool pushed = cells == 2 && lastCellOfRow && screenColumns >= 2;
-    return {length, pushed ? end + 1 : end, cells};
-}
-
-struct Place {
-    int32_t cell;    // where the cursor stands at this boundary
-    int32_t before;  // where the character before it ended
-};
-
-// The cells at a character boundary: the cursor stands on the character's
-// first cell, or just past the last one at the end of the line.
-Place placeOf(int32_t position) {
-    int32_t end = 0;
-    for (int32_t at = 0; at < position;) {
-        const Character character = characterAt(at, end);
-        end = character.first + character.cells;
-        at += character.length;
-    }
-    if (position < lineBytes) {
-        return {characterAt(position, end).first, end};
-    }
-    return {end, end};
-}
-
-int32_t previousBoundary(int32_t position) {
-    int32_t previous = 0;
-    for (int32_t at = 0; at < position; at += characterLength(at)) {
-        previous = at;
-    }
-    return previous;
-}
-
-// The count holds until the line is next drawn, as every change to it is:
-// a full line turns away each byte of a long paste without counting itself.
-constexpr int32_t NotCounted = -1;
-int32_t countedCharacters = NotCounted;
-
-int32_t characterCount() {
-    if (countedCharacters == NotCounted) {
-        int32_t count = 0;
-        for (int32_t at = 0; at < lineBytes; at += characterLength(at)) {
-            ++count;
-        }
-        countedCharacters = count;
-    }
-    return countedCharacters;
-}
-
 bool isWordDelimiter(int32_t at, int32_t length) {
-    const char character = lineText[at];
+    const char character = editor.lineText[at];
     return length == 1 && (character == static_cast<char>(keys::Tab) || character == Blank || character == Semicolon);
-}
-
-// ----- The console cursor --------------------------------------------------
-
-// Moves the console cursor `count` cells on, or back when negative, in the
-// PC screen's reading order without scrolling: at the top-left and
-// bottom-right cells a step still counts but the cursor stays.
-void stepCells(int32_t count) {
-    int32_t x = console::cursorColumn();
-    int32_t y = console::cursorRow();
-    for (; count < 0; ++count) {
-        if (x > 1) {
-            --x;
-        } else if (y > 1) {
-            x = screenColumns;
-            --y;
-        }
-    }
-    for (; count > 0; --count) {
-        if (x < screenColumns) {
-            ++x;
-        } else if (y < screenRows) {
-            x = 1;
-            ++y;
-        }
-    }
-    console::placeCursor(x, y);
-}
-
-void moveToCell(int32_t cell) {
-    if (cell != screenCell) {
-        stepCells(cell - screenCell);
-    }
-    screenCell = cell;
-}
-
-void moveCursorTo(int32_t position) {
-    cursor = position;
-    moveToCell(placeOf(position).cell);
-}
-
-// ----- Drawing -------------------------------------------------------------
-
-void flushScratch() {
-    if (scratchUsed > 0) {
-        scratchLine[scratchUsed] = '\0';
-        console::writeText(scratchLine);
-        scratchUsed = 0;
-    }
-}
-
-// Each write ends between characters: the console takes a sequence that a
-// write cuts short as broken.
-void put(const char* bytes, int32_t count) {
-    for (int32_t index = 0; index < count; ++index) {
-        const bool roomForASequence = scratchUsed + characters::LongestSequence < ScratchCapacity;
-        if (scratchUsed == ScratchCapacity - 1 ||
-            (!roomForASequence && !characters::isContinuation(static_cast<uint8_t>(bytes[index])))) {
-            flushScratch();
-        }
-        scratchLine[scratchUsed++] = bytes[index];
-    }
-}
-
-void putCharacter(int32_t at, const Character& character, int32_t end) {
-    if (character.first > end) {
-        put(&Blank, 1);  // the row's last cell, which a wide character left
-    }
-    if (mask) {
-        put(&MaskCharacter, 1);
-        return;
-    }
-    char shown[characters::LongestShownForm];
-    int32_t taken = 0;
-    put(shown, characters::shownForm(lineText + at, character.length, utf8, shown, taken));
-    put(lineText + at + taken, character.length - taken);  // its marks
-}
-
-// Rewrites the line from the character at `position` to the display width,
-// so that cells a longer line used are blanked, and puts the console cursor
-// back where the editor's cursor is.
-void drawFrom(int32_t position) {
-    countedCharacters = NotCounted;
-    const Place start = placeOf(position);
-    moveToCell(start.before);
-    int32_t end = start.before;
-    for (int32_t at = position; at < lineBytes;) {
-        const Character character = characterAt(at, end);
-        putCharacter(at, character, end);
-        end = character.first + character.cells;
-        at += character.length;
-    }
-    if (end > displayCells) {
-        displayCells = end;
-    }
-    for (int32_t cell = end; cell < displayCells; ++cell) {
-        put(&Blank, 1);
-    }
-    flushScratch();
-    screenCell = displayCells;
-    moveToCell(placeOf(cursor).cell);
 }
 
 // ----- Editing -------------------------------------------------------------
 
 void moveLeft() {
-    if (cursor > 0) {
-        moveCursorTo(previousBoundary(cursor));
+    if (editor.cursor > 0) {
+        moveCursorTo(previousBoundary(editor.cursor));
     }
 }
 
 void moveRight() {
-    if (cursor < lineBytes) {
-        moveCursorTo(cursor + characterLength(cursor));
+    if (editor.cursor < editor.lineBytes) {
+        moveCursorTo(editor.cursor + characterLength(editor.cursor));
     }
 }
 
 void moveHome() {
-    if (cursor > 0) {
+    if (editor.cursor > 0) {
         moveCursorTo(0);
     }
 }
 
 void moveEnd() {
-    if (cursor < lineBytes) {
-        moveCursorTo(lineBytes);
+    if (editor.cursor < editor.lineBytes) {
+        moveCursorTo(editor.lineBytes);
     }
 }
 
 // To the last word start before the cursor, or the line's start: a word
 // starts where a character that is no delimiter follows a delimiter.
 void wordLeft() {
-    if (cursor == 0) {
+    if (editor.cursor == 0) {
         return;
     }
     int32_t target = 0;
     bool afterDelimiter = false;
-    for (int32_t at = 0; at < cursor;) {
+    for (int32_t at = 0; at < editor.cursor;) {
         const int32_t length = characterLength(at);
         const bool delimiter = isWordDelimiter(at, length);
         if (afterDelimiter && !delimiter) {
@@ -295,13 +89,13 @@ void wordLeft() {
 }
 
 void wordRight() {
-    if (cursor >= lineBytes) {
+    if (editor.cursor >= editor.lineBytes) {
         return;
     }
-    int32_t length = characterLength(cursor);
-    bool afterDelimiter = isWordDelimiter(cursor, length);
-    int32_t at = cursor + length;
-    while (at < lineBytes) {
+    int32_t length = characterLength(editor.cursor);
+    bool afterDelimiter = isWordDelimiter(editor.cursor, length);
+    int32_t at = editor.cursor + length;
+    while (at < editor.lineBytes) {
         length = characterLength(at);
         const bool delimiter = isWordDelimiter(at, length);
         if (afterDelimiter && !delimiter) {
@@ -317,33 +111,33 @@ void wordRight() {
 void replaceBytes(int32_t at, int32_t replaced, const char* bytes, int32_t count) {
     const int32_t shift = count - replaced;
     if (shift > 0) {
-        for (int32_t from = lineBytes; from >= at + replaced; --from) {  // the terminator too
-            lineText[from + shift] = lineText[from];
+        for (int32_t from = editor.lineBytes; from >= at + replaced; --from) {  // the terminator too
+            editor.lineText[from + shift] = editor.lineText[from];
         }
     } else if (shift < 0) {
-        for (int32_t from = at + replaced; from <= lineBytes; ++from) {
-            lineText[from + shift] = lineText[from];
+        for (int32_t from = at + replaced; from <= editor.lineBytes; ++from) {
+            editor.lineText[from + shift] = editor.lineText[from];
         }
     }
     for (int32_t index = 0; index < count; ++index) {
-        lineText[at + index] = bytes[index];
+        editor.lineText[at + index] = bytes[index];
     }
-    lineBytes += shift;
+    editor.lineBytes += shift;
 }
 
 void removeBytes(int32_t at, int32_t count) { replaceBytes(at, count, nullptr, 0); }
 
-bool fitsBuffer(int32_t count, int32_t replaced) { return lineBytes - replaced + count <= LongestLine; }
+bool fitsBuffer(int32_t count, int32_t replaced) { return editor.lineBytes - replaced + count <= LongestLine; }
 
 // Types one character: a valid UTF-8 sequence, one byte that is none, or in
 // single-byte text one byte. A mark joins the character before the cursor
 // instead of taking a place of its own.
 void typeCharacter(const char* typed, int32_t count) {
     const characters::Decoded decoded = characters::decodeUtf8(typed, count);
-    const bool mark = utf8 && cursor > 0 && decoded.valid && characters::cellWidth(decoded.codePoint) == 0;
-    const bool newCharacter = !mark && (insertMode || cursor == lineBytes);
-    const int32_t replaced = mark || newCharacter ? 0 : characterLength(cursor);
-    if (newCharacter && characterCount() >= maxLength) {
+    const bool mark = editor.utf8 && editor.cursor > 0 && decoded.valid && characters::cellWidth(decoded.codePoint) == 0;
+    const bool newCharacter = !mark && (editor.insertMode || editor.cursor == editor.lineBytes);
+    const int32_t replaced = mark || newCharacter ? 0 : characterLength(editor.cursor);
+    if (newCharacter && characterCount() >= editor.maxLength) {
         return;
     }
     char character[characters::LongestSequence];
@@ -351,9 +145,9 @@ void typeCharacter(const char* typed, int32_t count) {
     for (int32_t index = 0; index < count; ++index) {
         character[index] = typed[index];
     }
-    if (upperCase) {
+    if (editor.upperCase) {
         char folded[characters::LongestSequence];
-        const int32_t foldedLength = characters::upperCaseForm(typed, count, utf8, folded);
+        const int32_t foldedLength = characters::upperCaseForm(typed, count, editor.utf8, folded);
         if (fitsBuffer(foldedLength, replaced)) {
             length = foldedLength;
             for (int32_t index = 0; index < length; ++index) {
@@ -361,16 +155,16 @@ void typeCharacter(const char* typed, int32_t count) {
             }
         }
     }
-    if (!fitsBuffer(length, replaced) || (numericOnly && !(length == 1 && isDigit(character[0])))) {
+    if (!fitsBuffer(length, replaced) || (editor.numericOnly && !(length == 1 && isDigit(character[0])))) {
         return;
     }
-    const int32_t at = cursor;
+    const int32_t at = editor.cursor;
     replaceBytes(at, replaced, character, length);
     if (mark) {
-        cursor = at + length;
+        editor.cursor = at + length;
         drawFrom(previousBoundary(at));
     } else {
-        cursor = at + characterLength(at);  // marks that stood first now belong to it
+        editor.cursor = at + characterLength(at);  // marks that stood first now belong to it
         drawFrom(at);
     }
 }
@@ -386,8 +180,8 @@ void typeFromKeyboard(uint8_t lead) {
     while (count < expected && console::keyWaiting()) {
         const uint8_t next = console::nextKeyByte();
         if (!characters::isContinuation(next)) {
-            keyHeld = true;
-            heldKey = next;
+            editor.keyHeld = true;
+            editor.heldKey = next;
             break;
         }
         bytes[count++] = static_cast<char>(next);
@@ -407,43 +201,43 @@ void typeFromKeyboard(uint8_t lead) {
 }
 
 void deleteAtCursor() {
-    if (cursor < lineBytes) {
-        removeBytes(cursor, characterLength(cursor));
-        drawFrom(cursor);
+    if (editor.cursor < editor.lineBytes) {
+        removeBytes(editor.cursor, characterLength(editor.cursor));
+        drawFrom(editor.cursor);
     }
 }
 
 void backspace() {
-    if (cursor > 0) {
+    if (editor.cursor > 0) {
         moveLeft();
         deleteAtCursor();
     }
 }
 
 void deleteToBeginning() {
-    removeBytes(0, cursor);
-    cursor = 0;
+    removeBytes(0, editor.cursor);
+    editor.cursor = 0;
     drawFrom(0);
 }
 
 void deleteToEnd() {
-    removeBytes(cursor, lineBytes - cursor);
-    drawFrom(cursor);
+    removeBytes(editor.cursor, editor.lineBytes - editor.cursor);
+    drawFrom(editor.cursor);
 }
 
 void clearLine() {
-    cursor = 0;
-    lineText[0] = '\0';
-    lineBytes = 0;
+    editor.cursor = 0;
+    editor.lineText[0] = '\0';
+    editor.lineBytes = 0;
     drawFrom(0);
 }
 
 void restoreLine(const char* restoreCopy) {
     clearLine();
-    copyText(lineText, LineCapacity, restoreCopy);
-    lineBytes = textLength(lineText);
+    copyText(editor.lineText, LineCapacity, restoreCopy);
+    editor.lineBytes = textLength(editor.lineText);
     drawFrom(0);
-    if (cursorAtBeginning) {
+    if (editor.cursorAtBeginning) {
         moveHome();
     } else {
         moveEnd();
@@ -452,14 +246,14 @@ void restoreLine(const char* restoreCopy) {
 
 void abortLine() {
     console::writeText(AbortEcho);
-    screenCell += AbortEchoCells;
-    const int32_t end = placeOf(lineBytes).cell;
-    if (end > screenCell) {
+    editor.screenCell += AbortEchoCells;
+    const int32_t end = placeOf(editor.lineBytes).cell;
+    if (end > editor.screenCell) {
         moveToCell(end);
     }
-    lineText[0] = '\0';
-    lineBytes = 0;
-    accepted = false;
+    editor.lineText[0] = '\0';
+    editor.lineBytes = 0;
+    editor.accepted = false;
     console::writeLineBreak();
 }
 
@@ -470,8 +264,8 @@ void acceptLine() {
 
 // Cells from the line's start to the end of the row that holds cell `cell`.
 int32_t cellsToRowEnd(int32_t cell) {
-    const int32_t rowsUsed = (startColumn - 1 + cell) / screenColumns + 1;
-    return rowsUsed * screenColumns - (startColumn - 1);
+    const int32_t rowsUsed = (editor.startColumn - 1 + cell) / editor.screenColumns + 1;
+    return rowsUsed * editor.screenColumns - (editor.startColumn - 1);
 }
 
 // After a resize the line keeps its start column, wrapped onto the new
@@ -481,33 +275,33 @@ int32_t cellsToRowEnd(int32_t cell) {
 // the old drawing may have left cells there; the bottom row's last cell is
 // left alone, as writing there would scroll the screen.
 void screenResized() {
-    screenColumns = console::screenColumns();
-    screenRows = console::screenRows();
-    startColumn = (startColumn - 1) % screenColumns + 1;
-    const int32_t cursorCell = placeOf(cursor).cell;
-    int32_t startRow = console::cursorRow() - (startColumn - 1 + cursorCell) / screenColumns;
+    editor.screenColumns = console::screenColumns();
+    editor.screenRows = console::screenRows();
+    editor.startColumn = (editor.startColumn - 1) % editor.screenColumns + 1;
+    const int32_t cursorCell = placeOf(editor.cursor).cell;
+    int32_t startRow = console::cursorRow() - (editor.startColumn - 1 + cursorCell) / editor.screenColumns;
     if (startRow < 1) {
         // Its start went above the screen: the line starts afresh at the top.
         startRow = 1;
-        startColumn = 1;
+        editor.startColumn = 1;
     }
-    console::placeCursor(startColumn, startRow);
-    screenCell = 0;
-    const int32_t lastCell = displayCells > 0 ? displayCells - 1 : 0;
-    const int32_t lastRow = startRow + (startColumn - 1 + lastCell) / screenColumns;
-    displayCells = cellsToRowEnd(lastCell) - (lastRow >= screenRows ? 1 : 0);
+    console::placeCursor(editor.startColumn, startRow);
+    editor.screenCell = 0;
+    const int32_t lastCell = editor.displayCells > 0 ? editor.displayCells - 1 : 0;
+    const int32_t lastRow = startRow + (editor.startColumn - 1 + lastCell) / editor.screenColumns;
+    editor.displayCells = cellsToRowEnd(lastCell) - (lastRow >= editor.screenRows ? 1 : 0);
     drawFrom(0);
 }
 
 // Back from a stop, on a row of its own: the prompt and the line are drawn
 // there afresh, whatever the old drawing still shows above.
 void screenWrittenOver() {
-    screenColumns = console::screenColumns();
-    screenRows = console::screenRows();
-    console::writeText(promptText);
-    startColumn = console::cursorColumn();
-    screenCell = 0;
-    displayCells = 0;
+    editor.screenColumns = console::screenColumns();
+    editor.screenRows = console::screenRows();
+    console::writeText(editor.promptText);
+    editor.startColumn = console::cursorColumn();
+    editor.screenCell = 0;
+    editor.displayCells = 0;
     drawFrom(0);
 }
 
@@ -517,7 +311,7 @@ void handleExtendedKey(uint8_t scanCode) {
         case scan::Left: moveLeft(); break;
         case scan::Right: moveRight(); break;
         case scan::End: moveEnd(); break;
-        case scan::Insert: insertMode = !insertMode; break;
+        case scan::Insert: editor.insertMode = !editor.insertMode; break;
         case scan::Delete: deleteAtCursor(); break;
         case scan::CtrlLeft: wordLeft(); break;
         case scan::CtrlRight: wordRight(); break;
@@ -549,7 +343,7 @@ void handleKey(uint8_t byte, const char* restoreCopy) {
     if (byte < FirstPrintable) {
         return;
     }
-    if (utf8 && byte >= FirstNonAscii) {
+    if (editor.utf8 && byte >= FirstNonAscii) {
         typeFromKeyboard(byte);
         return;
     }
@@ -558,9 +352,9 @@ void handleKey(uint8_t byte, const char* restoreCopy) {
 }
 
 uint8_t nextKey() {
-    if (keyHeld) {
-        keyHeld = false;
-        return heldKey;
+    if (editor.keyHeld) {
+        editor.keyHeld = false;
+        return editor.heldKey;
     }
     return console::nextKeyByte();
 }
@@ -577,12 +371,12 @@ bool onlyDigits(const char* text) {
 // The loaded value as the line starts with it: folded to upper case where
 // the fold fits the buffer, and cut to the limit's number of characters.
 void loadLine(const char* value) {
-    copyText(lineText, LineCapacity, value);
-    lineBytes = textLength(lineText);
-    for (int32_t at = 0; upperCase && at < lineBytes;) {
-        const int32_t length = utf8 ? characters::decodeUtf8(lineText + at, lineBytes - at).length : 1;
+    copyText(editor.lineText, LineCapacity, value);
+    editor.lineBytes = textLength(editor.lineText);
+    for (int32_t at = 0; editor.upperCase && at < editor.lineBytes;) {
+        const int32_t length = editor.utf8 ? characters::decodeUtf8(editor.lineText + at, editor.lineBytes - at).length : 1;
         char folded[characters::LongestSequence];
-        int32_t foldedLength = characters::upperCaseForm(lineText + at, length, utf8, folded);
+        int32_t foldedLength = characters::upperCaseForm(editor.lineText + at, length, editor.utf8, folded);
         if (fitsBuffer(foldedLength, length)) {
             replaceBytes(at, length, folded, foldedLength);
         } else {
@@ -591,23 +385,25 @@ void loadLine(const char* value) {
         at += foldedLength;
     }
     int32_t kept = 0;
-    for (int32_t count = 0; kept < lineBytes && count < maxLength; ++count) {
+    for (int32_t count = 0; kept < editor.lineBytes && count < editor.maxLength; ++count) {
         kept += characterLength(kept);
     }
-    removeBytes(kept, lineBytes - kept);
+    removeBytes(kept, editor.lineBytes - kept);
 }
 
 }  // namespace
 
+Editor editor;
+
 void writePrompt(const ShortText& prompt) {
-    promptText = prompt;
+    editor.promptText = prompt;
     console::writeText(prompt);
 }
 
 void start() {
     console::setUp();
-    screenColumns = console::screenColumns();
-    screenRows = console::screenRows();
+    editor.screenColumns = console::screenColumns();
+    editor.screenRows = console::screenRows();
 }
 
 bool editLine(char* buffer, int32_t lengthLimit, bool maskInput, bool foldUpperCase, bool digitsOnly, bool overtype,
@@ -615,34 +411,35 @@ bool editLine(char* buffer, int32_t lengthLimit, bool maskInput, bool foldUpperC
     console::discardTypeAhead();
 
     // A limit beyond the line's capacity would let it overflow; keep it inside.
-    maxLength = lengthLimit < 0 ? 0 : (lengthLimit > LongestLine ? LongestLine : lengthLimit);
-    utf8 = console::textIsUtf8();
-    mask = maskInput;
-    upperCase = foldUpperCase;
-    numericOnly = digitsOnly;
-    cursorAtBeginning = startAtBeginning;
-    accepted = true;
-    insertMode = !overtype;
-    cursor = 0;
-    keyHeld = false;
+    editor.maxLength = lengthLimit < 0 ? 0 : (lengthLimit > LongestLine ? LongestLine : lengthLimit);
+    editor.utf8 = console::textIsUtf8();
+    editor.mask = maskInput;
+    editor.upperCase = foldUpperCase;
+    editor.numericOnly = digitsOnly;
+    editor.cursorAtBeginning = startAtBeginning;
+    editor.accepted = true;
+    editor.insertMode = !overtype;
+    editor.cursor = 0;
+    editor.keyHeld = false;
+    editor.countedCharacters = NotCounted;
 
-    if (mask) {
+    if (editor.mask) {
         buffer[0] = '\0';
     }
     // The digit test looks at the whole value, also beyond the cut below.
-    if (numericOnly && !onlyDigits(buffer)) {
+    if (editor.numericOnly && !onlyDigits(buffer)) {
         buffer[0] = '\0';
     }
     loadLine(buffer);
 
     char restoreCopy[LineCapacity];
-    copyText(restoreCopy, LineCapacity, lineText);
-    startColumn = console::cursorColumn();
-    screenCell = 0;
-    displayCells = 0;
+    copyText(restoreCopy, LineCapacity, editor.lineText);
+    editor.startColumn = console::cursorColumn();
+    editor.screenCell = 0;
+    editor.displayCells = 0;
 
     drawFrom(0);
-    if (!cursorAtBeginning) {
+    if (!editor.cursorAtBeginning) {
         moveEnd();
     }
 
@@ -656,12 +453,12 @@ bool editLine(char* buffer, int32_t lengthLimit, bool maskInput, bool foldUpperC
         }
     } while (byte != keys::CtrlC && byte != keys::Enter);
 
-    copyText(buffer, LineCapacity, lineText);
+    copyText(buffer, LineCapacity, editor.lineText);
     // The line may be a secret: only the caller's buffer keeps it.
-    wipeText(lineText, LineCapacity);
+    wipeText(editor.lineText, LineCapacity);
     wipeText(restoreCopy, LineCapacity);
-    wipeText(scratchLine, ScratchCapacity);
-    return accepted;
+    wipeText(editor.scratchLine, ScratchCapacity);
+    return editor.accepted;
 }
 
 }  // namespace lineeditor
