@@ -22,6 +22,7 @@
 
 #include "console.hpp"
 #include "key_decoder.hpp"
+#include "key_queue.hpp"
 #include "keys.hpp"
 #include "output_queue.hpp"
 #include "platform.hpp"
@@ -31,48 +32,9 @@
 #include "terminal_mode.hpp"
 
 namespace posixkeys {
-namespace {
-
-constexpr posixtiming::Nanoseconds NoWait = 0;
-constexpr int EscapeWaitMs = 50;       // tells a lone Esc from a sequence
-constexpr int DiscardReadsAtMost = 64; // a flood of type-ahead cannot hold up the prompt
-constexpr int32_t RawCapacity = 4096;  // what a terminal's input queue gives in one read
-constexpr int32_t KeyQueueCapacity = 2 * RawCapacity + 8;
-// While keys are queued, the input that came meanwhile is looked at every
-// few milliseconds (the clock read after every so many key bytes), so that a
-// Ctrl+C behind a flood of input is found early. One with more key bytes
-// than BreakWaitsForKeyBytes ahead of it acts at once.
-constexpr int LookAheadMs = 2;
-constexpr int32_t LookAheadClockKeyBytes = 64;
-constexpr int32_t BreakWaitsForKeyBytes = 256;
-
-struct CursorReport {
-    bool arrived;
-    int32_t column;
-    int32_t row;
-};
-
-struct KeyInput {
-    uint8_t raw[RawCapacity];
-    int32_t rawCount;
-    posixtiming::Nanoseconds rawArrival;  // when the latest raw bytes came
-    uint8_t queue[KeyQueueCapacity];
-    int32_t head;
-    int32_t count;
-    bool scanCodeOwed;  // the byte at the head is the scan code of a key half taken
-    int32_t keyBytesSinceLook;
-    posixtiming::Nanoseconds nextLookAhead;
-    keydecoder::State decoding;
-    bool reportDue;       // the program waits for the answer to the cursor query
-    CursorReport report;  // that answer, while it is due
-    // The terminal owes the answer to the query until it comes or, at the
-    // latest, until the query's time is up.
-    bool reportOwed;
-    posixtiming::Nanoseconds reportOwedUntil;
-    bool awaitingOwedReport;  // a way out taken meanwhile (a hang-up) waits no more
-};
 
 KeyInput input;
+
 
 void pushKeyByte(uint8_t byte) {
     if (input.count < KeyQueueCapacity) {
@@ -173,8 +135,6 @@ void handleSignals() {
     }
 }
 
-enum class WaitResult { Input, TimedOut, Interrupted };
-
 // Waits for terminal input (or a signal) and appends what arrived to the raw
 // input; output still owed is written meanwhile, as it finds room. The
 // terminal is read only in raw mode: before, its input is the shell's. A
@@ -230,57 +190,6 @@ WaitResult waitForInput(posixtiming::Nanoseconds timeout) {
     posixprocess::leave(exitCode);
 }
 
-// Ctrl+C while output is still owed (a full pipe, a stopped terminal): the
-// run is to end at once, so the output and the keys typed before are given
-// up, and the Ctrl+C is the program's next key.
-void breakOwedOutput() {
-    if (posixoutput::owed()) {
-        posixoutput::giveUp();
-        dropQueuedKeys();
-    }
-}
-
-// A Ctrl+C behind a flood of input (a paste, a program's output sent as
-// keys) acts at once: the keys still queued and the input before it are
-// dropped (but for the screen's events, which the program still needs), and
-// a paste it cuts short ends there. Keys typed just before one still come
-// first, in order.
-void takeBreakAtOnce() {
-    const void* found = std::memchr(input.raw, keys::CtrlC, static_cast<size_t>(input.rawCount));
-    if (found == nullptr) {
-        return;
-    }
-    const auto at = static_cast<int32_t>(static_cast<const uint8_t*>(found) - input.raw);
-    if (at + input.count <= BreakWaitsForKeyBytes) {
-        return;
-    }
-    const auto queuedByte = [](int32_t index) -> uint8_t& {
-        return input.queue[(input.head + index) % KeyQueueCapacity];
-    };
-    int32_t kept = input.scanCodeOwed && input.count > 0 ? 1 : 0;  // the program has its first byte already
-    for (int32_t index = kept; index + 1 < input.count; ++index) {
-        const uint8_t byte = queuedByte(index);
-        if (byte != keys::Extended) {
-            continue;
-        }
-        const uint8_t scanCode = queuedByte(++index);
-        if (scanCode == scan::ScreenResized || scanCode == scan::ScreenWrittenOver) {
-            queuedByte(kept++) = byte;
-            queuedByte(kept++) = scanCode;
-        }
-    }
-    input.count = kept;
-    if (input.decoding.pasting) {
-        pushKeyByte(keys::Extended);
-        pushKeyByte(scan::PasteEnd);
-    }
-    keydecoder::State fresh{};
-    fresh.utf8 = input.decoding.utf8;
-    input.decoding = fresh;
-    std::memmove(input.raw, input.raw + at, static_cast<size_t>(input.rawCount - at));
-    input.rawCount -= at;
-}
-
 // Turns raw bytes into key bytes while there is room for them. A cursor
 // report is kept while it is due; otherwise it was not waited for (any
 // longer) and is dropped.
@@ -316,27 +225,6 @@ void decodeInput(bool inputComplete) {
     // One move of what is left, not one a key: a long paste stays cheap.
     std::memmove(input.raw, input.raw + taken, static_cast<size_t>(input.rawCount - taken));
     input.rawCount -= taken;
-}
-
-// Now and then, while keys are queued, the input that came meanwhile is read
-// and looked at for a Ctrl+C.
-void lookAhead() {
-    if (++input.keyBytesSinceLook < LookAheadClockKeyBytes) {
-        return;
-    }
-    input.keyBytesSinceLook = 0;
-    const posixtiming::Nanoseconds now = posixtiming::now();
-    if (now < input.nextLookAhead) {
-        return;
-    }
-    input.nextLookAhead = posixtiming::after(now, LookAheadMs);
-    if (input.rawCount == RawCapacity) {
-        decodeInput(false);  // into the queue while it has room, to make room here
-    }
-    if (input.rawCount < RawCapacity) {
-        (void)waitForInput(NoWait);
-    }
-    takeBreakAtOnce();
 }
 
 // Keys typed while the program waits for its output: a flood beyond what the
@@ -424,8 +312,6 @@ bool awaitKey(posixtiming::Nanoseconds deadline) {
         (void)waitForInput(posixtiming::timeLeft(wakeAt, now));
     }
 }
-
-}  // namespace
 
 void setUp() { input.decoding.utf8 = console::textIsUtf8(); }
 
