@@ -186,10 +186,12 @@ def main():
     print(f"1 MiB paste, then Enter: {1000 * wall:.1f} ms until the end (largest "
           f"{1000 * max(result[0] for result in pastes):.1f} ms), {1000 * cpu:.1f} ms of processor time, "
           f"{1e9 * cpu / MIB:.0f} ns a byte; target under {PASTE_TARGET:.0f} s")
-    if wall >= PASTE_TARGET or not all(result[2] for result in pastes):
+    missed = []
+    if wall >= PASTE_TARGET:
+        missed.append(f"1 MiB paste {1000 * wall:.1f} ms")
+    if not all(result[2] for result in pastes):
         failed = True
-        if not all(result[2] for result in pastes):
-            print("  the answer file is not the paste's first 2040 characters")
+        print("  the answer file is not the paste's first 2040 characters")
 
     measured = [("512 KiB paste", pasted_text(MIB // 2), ((0, "the pty taking it"), (1, "the paste's first byte"))),
                 ("8 KiB paste of wide characters", WIDE_TEXT, ((1, "the paste's first byte"),))]
@@ -200,11 +202,15 @@ def main():
             print(f"Ctrl+C right behind a {what}: {1000 * delay:.1f} ms from {since} until the end (largest "
                   f"{1000 * max(result[index] for result in breaks):.1f} ms); target under "
                   f"{1000 * CTRL_C_TARGET:.0f} ms")
-            failed = failed or delay >= CTRL_C_TARGET
+            if delay >= CTRL_C_TARGET:
+                missed.append(f"Ctrl+C behind a {what} {1000 * delay:.1f} ms from {since}")
         if not all(result[2] for result in breaks):
             failed = True
             print("  Ctrl+C did not cancel the line")
-    return 1 if failed else 0
+    # A wrong result fails; a missed target (a busy machine) is reported.
+    if missed:
+        print("MISSED: " + "; ".join(missed))
+    return 1 if failed or missed else 0
 
 
 if __name__ == "__main__":
