@@ -9,16 +9,16 @@ pty that the test plays the terminal for (tests/tools/pty_run.py)."""
 import errno
 import fcntl
 import os
-import select
 import signal
 import sys
 import termios
 import time
-import tty
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_terminals import PASTE_OFF, PASTE_ON, PROMPT, Case  # noqa: E402
+# test_terminals has put tests/tools on the path.
+from pty_run import left_in_input  # noqa: E402
 
 BREAK = 255
 ENVASK_ABORTED = 1
@@ -45,16 +45,6 @@ def full_pipe():
 def stop_output():
     """A preexec step: the terminal's output stopped before the program runs."""
     termios.tcflow(0, termios.TCOOFF)
-
-
-def left_in_input(run):
-    """What waits in the terminal's input for the next reader (the shell),
-    once the program has ended. Changes the terminal's settings."""
-    tty.setraw(run.slave, termios.TCSANOW)  # TCSAFLUSH would throw the input away
-    left = b""
-    while select.select([run.slave], [], [], 0.2)[0]:
-        left += os.read(run.slave, 1024)
-    return left
 
 
 class FullPipe(Case):

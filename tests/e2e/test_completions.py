@@ -51,8 +51,8 @@ BASH_DRIVER = r"""
 . BASH_COMPLETION || exit 90
 UTILS_COMPLETION_LOCAL=3
 __load_completion "$1" || exit 91
-spec=$(complete -p "$1") || exit 92
-function=${spec#*-F }
+registered=$(complete -p "$1") || exit 92
+function=${registered#*-F }
 function=${function%% *}
 COMP_WORDS=("$@")
 COMP_CWORD=$(($# - 1))

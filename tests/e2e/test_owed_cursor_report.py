@@ -8,18 +8,15 @@ the terminal for (tests/tools/pty_run.py), answering late or never."""
 import json
 import os
 import resource
-import select
 import signal
 import sys
-import termios
 import time
-import tty
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 import process_state  # noqa: E402
-from pty_run import PtyRun  # noqa: E402
+from pty_run import PtyRun, left_in_input  # noqa: E402
 from test_terminals import Case  # noqa: E402
 
 QUERY_TIME_LIMIT = 0.5
@@ -79,16 +76,6 @@ sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(s
 
 def no_core_dumps():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-
-
-def left_in_input(run):
-    """What waits in the terminal's input for the next reader (the shell),
-    once the program has ended. Changes the terminal's settings."""
-    tty.setraw(run.slave, termios.TCSANOW)  # TCSAFLUSH would throw the input away
-    left = b""
-    while select.select([run.slave], [], [], 0.2)[0]:
-        left += os.read(run.slave, 1024)
-    return left
 
 
 class OwedReport(Case):

@@ -28,6 +28,7 @@ import struct
 import subprocess
 import termios
 import time
+import tty
 
 import process_state
 import programs
@@ -106,6 +107,16 @@ def stty_g(fd):
     """The terminal's settings as `stty -g` would show them."""
     return subprocess.run(["stty", "-g"], stdin=fd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                           text=True, check=True).stdout.strip()
+
+
+def left_in_input(run):
+    """What waits in the terminal's input for the next reader (the shell),
+    once the program has ended. Changes the terminal's settings."""
+    tty.setraw(run.slave, termios.TCSANOW)  # TCSAFLUSH would throw the input away
+    left = b""
+    while select.select([run.slave], [], [], 0.2)[0]:
+        left += os.read(run.slave, 1024)
+    return left
 
 
 class PtyRun:

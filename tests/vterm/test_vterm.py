@@ -27,19 +27,10 @@ from programs import program_path as program  # noqa: E402
 
 RUN_LIMIT = 120  # seconds for one whole run; a run normally takes well under one
 
-HOME = b"\x1b[H"
-END = b"\x1b[F"
-LEFT = b"\x1b[D"
-RIGHT = b"\x1b[C"
-CTRL_LEFT = b"\x1b[1;5D"
-CTRL_RIGHT = b"\x1b[1;5C"
-CTRL_HOME = b"\x1b[1;5H"
-CTRL_END = b"\x1b[1;5F"
-DELETE = b"\x1b[3~"
-BACKSPACE = b"\x7f"
-ENTER = b"\r"
+from editor_model import (BACKSPACE, CTRL_END, CTRL_HOME, CTRL_LEFT, CTRL_RIGHT, DELETE, END, ENTER,  # noqa: E402
+                          ESC, HOME, LEFT, RIGHT)
+
 CTRL_C = b"\x03"
-ESC = b"\x1b"
 
 KEY_NAMES = {HOME: "Home", END: "End", LEFT: "Left", RIGHT: "Right", CTRL_LEFT: "Ctrl+Left",
              CTRL_RIGHT: "Ctrl+Right", CTRL_HOME: "Ctrl+Home", CTRL_END: "Ctrl+End", DELETE: "Delete",

@@ -147,7 +147,6 @@ namespace console {
 
 void endProcess(uint8_t exitCode) {
     posixscreen::finishOutput();  // a signal that came meanwhile ends the process by itself
-    posixscreen::awaitLateAnswer();
     posixprocess::leave(exitCode);
 }
 

@@ -270,15 +270,6 @@ void awaitStart() {
     }
 }
 
-void awaitLateAnswer() {
-    if (screen.startPending) {
-        screen.startPending = false;
-        int32_t column = 0;
-        int32_t row = 0;
-        (void)posixkeys::awaitCursorReport(screen.answerDeadline, false, column, row);
-    }
-}
-
 bool following() { return screen.following; }
 
 bool takeNewSize() {

@@ -29,10 +29,6 @@ bool startPending();
 // meanwhile; Ctrl+C does not wait.
 void awaitStart();
 
-// At the end of the run: an answer still on its way would reach the shell
-// as typed text, so it is waited for, within its time.
-void awaitLateAnswer();
-
 // The screen changed size: the followed cursor is held to it. Tells whether
 // a program draws on the screen, which then hears of it.
 bool takeNewSize();
