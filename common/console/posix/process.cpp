@@ -9,6 +9,7 @@
 // stays behind.
 #include "process.hpp"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
@@ -194,9 +195,26 @@ CommandInterpreter commandInterpreter() { return CommandInterpreter::PosixShell;
 
 }  // namespace console
 
+namespace {
+
+// A standard stream the caller closed stays closed to the program: a
+// descriptor of its own (the signals' pipe, the terminal) that took its
+// number would get the stream's output instead. /dev/null, open for reading
+// only, holds the number, so that a write fails as on a closed stream.
+void holdClosedStreams() {
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+        if (fcntl(stream, F_GETFD) < 0 && errno == EBADF) {
+            (void)open("/dev/null", O_RDONLY | O_CLOEXEC);  // the lowest free number: this one
+        }
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     posixprocess::process.argumentCount = argc;
     posixprocess::process.arguments = argv;
+    holdClosedStreams();
     posixsignals::install();
     posixprocess::decideCharacterSet();
     programMain();
