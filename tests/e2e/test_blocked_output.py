@@ -287,5 +287,17 @@ class StoppedTerminal(Case):
         self.assertRestored(run)
 
 
+class ClosedOutput(Case):
+    """Standard output closed by the caller (`tapsel >&-`): a write there is
+    a run-time error at once, never a wait on a descriptor of the program's
+    own that took its number."""
+
+    def test_a_closed_standard_output_is_a_run_time_error(self):
+        run = self.pty(["tapsel"], preexec=lambda: os.close(1))
+        self.assertEqual(run.wait(), BREAK)  # tapsel's code for every run-time error
+        self.assertEqual(run.stderr, b"Runtime error %03d\r\n" % errno.EBADF)
+        self.assertRestored(run)
+
+
 if __name__ == "__main__":
     unittest.main()
